@@ -1,0 +1,80 @@
+#include "python/bindings.hpp"
+
+#include "core/builders.hpp"
+
+namespace veltrano::py {
+
+namespace {
+
+PyObject* add_path(core::Scene& scene, const Args& args) {
+  auto points = args.get<std::vector<core::Point>>(0);
+  const auto stroke_color = args.optional<core::Color>(1);
+  const double stroke_width = args.get<double>(2, 1.0);
+  const auto fill_color = args.optional<core::Color>(3);
+  const bool close = args.get<bool>(4, false);
+  auto dash = args.optional<std::vector<float>>(5);
+  const std::string cap = args.get<std::string>(6, "butt");
+  const std::string join = args.get<std::string>(7, "round");
+  const std::string fill_rule = args.get<std::string>(8, "nonzero");
+
+  core::PathNode node;
+  node.path = core::polyline_path(points, close);
+  if (stroke_color) {
+    node.stroke = core::make_stroke(*stroke_color, stroke_width, std::move(dash),
+                                    core::parse_cap(cap), core::parse_join(join));
+  }
+  node.fill = fill_color;
+  node.fill_rule = core::parse_fill_rule(fill_rule);
+  scene.append(core::Node{std::move(node)});
+  return none();
+}
+
+PyObject* begin_group(core::Scene& scene, const Args& args) {
+  core::GroupSpec spec;
+  spec.transform = {args.get<double>(0), args.get<double>(1), args.get<double>(2),
+                    args.get<double>(3), args.get<double>(4), args.get<double>(5)};
+  spec.clip_rect = args.optional<Float4>(6);
+  spec.opacity = args.get<float>(7, 1.0f);
+  spec.clip_circle = args.optional<Float3>(8);
+  core::begin_group(scene, spec);
+  return none();
+}
+
+PyObject* end_group(core::Scene& scene, const Args&) {
+  core::end_group(scene);
+  return none();
+}
+
+}  // namespace
+
+const SceneMethodDef add_path_method{
+    {"add_path",
+     {{"points"},
+      {"stroke_color", "None"},
+      {"stroke_width", "1.0"},
+      {"fill_color", "None"},
+      {"close", "False"},
+      {"dash", "None"},
+      {"cap", "\"butt\""},
+      {"join", "\"round\""},
+      {"fill_rule", "\"nonzero\""}},
+     "Append a polyline or polygon through the given points.",
+     "Scene"},
+    add_path};
+
+const SceneMethodDef begin_group_method{
+    {"begin_group",
+     {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"},
+      {"clip", "None"},
+      {"opacity", "1.0"},
+      {"clip_circle", "None"}},
+     "Open a group with an affine transform, an optional rectangular or circular clip and an "
+     "opacity; later drawing calls go into it until end_group().",
+     "Scene"},
+    begin_group};
+
+const SceneMethodDef end_group_method{
+    {"end_group", {}, "Close the innermost open group; does nothing when none is open.", "Scene"},
+    end_group};
+
+}  // namespace veltrano::py

@@ -1,0 +1,15 @@
+#pragma once
+
+// Every registered module function and Scene method, defined in one bind_*.cpp per area.
+// The registration order lives in module.cpp and scene_object.cpp.
+
+#include "python/definitions.hpp"
+
+namespace veltrano::py {
+
+// Scene methods
+extern const SceneMethodDef add_path_method;
+extern const SceneMethodDef begin_group_method;
+extern const SceneMethodDef end_group_method;
+
+}  // namespace veltrano::py

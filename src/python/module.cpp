@@ -1,0 +1,68 @@
+#include "python/bindings.hpp"
+#include "python/call.hpp"
+#include "python/scene_object.hpp"
+
+namespace veltrano::py {
+
+namespace {
+
+// Adds `value` as `name` and appends the name to __all__ (created on first use).
+int add_exported(PyObject* module, const char* name, PyObject* value) {
+  PyObject* all = PyObject_GetAttrString(module, "__all__");
+  if (all == nullptr) {
+    PyErr_Clear();
+    all = PyList_New(0);
+    if (all == nullptr || PyModule_AddObjectRef(module, "__all__", all) < 0) {
+      Py_XDECREF(all);
+      return -1;
+    }
+  }
+  PyRef all_ref{all};
+  PyRef name_obj{PyUnicode_FromString(name)};
+  if (!name_obj || PyList_Append(all, name_obj.get()) < 0) return -1;
+  return PyModule_AddObjectRef(module, name, value);
+}
+
+PyMethodDef* module_functions() {
+  // The order of this table is part of the module's interface.
+  static PyMethodDef functions[] = {
+      {nullptr, nullptr, 0, nullptr},
+  };
+  return functions;
+}
+
+int exec_module(PyObject* module) {
+  if (!PyModule_Check(module)) {
+    PyErr_SetString(PyExc_TypeError, "expected a module");
+    return -1;
+  }
+  PyTypeObject* scene = scene_type();
+  if (scene == nullptr) return -1;
+  if (add_exported(module, "Scene", reinterpret_cast<PyObject*>(scene)) < 0) return -1;
+
+  PyRef module_name{PyModule_GetNameObject(module)};
+  if (!module_name) return -1;
+  for (PyMethodDef* def = module_functions(); def->ml_name != nullptr; ++def) {
+    PyRef function{PyCMethod_New(def, nullptr, module_name.get(), nullptr)};
+    if (!function || add_exported(module, def->ml_name, function.get()) < 0) return -1;
+  }
+  return 0;
+}
+
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_veltrano_core", "", 0, nullptr, module_slots,
+    nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+}  // namespace veltrano::py
+
+extern "C" __attribute__((visibility("default"))) PyObject* PyInit__veltrano_core() {
+  return PyModuleDef_Init(&veltrano::py::module_def);
+}

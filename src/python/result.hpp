@@ -1,0 +1,29 @@
+#pragma once
+
+// Native results turned into the Python values callers receive; each returns a new
+// reference and throws PyError on failure.
+
+#include "python/pyref.hpp"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veltrano::py {
+
+PyObject* to_float(double v);
+PyObject* to_int(long long v);
+PyObject* to_str(std::string_view utf8);
+PyObject* to_bytes(std::span<const uint8_t> data);
+PyObject* to_float_list(std::span<const double> values);
+PyObject* to_float_tuple(std::span<const double> values);
+PyObject* to_int_tuple(std::span<const uint8_t> values);
+PyObject* to_str_list(std::span<const std::string> values);
+
+// A tuple of already-built new references (stolen, also on failure).
+PyObject* make_tuple(std::initializer_list<PyObject*> items);
+
+}  // namespace veltrano::py

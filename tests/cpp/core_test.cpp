@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/builders.hpp"
+
+using namespace veltrano::core;
+
+namespace {
+
+PathNode dot() { return PathNode{polyline_path(std::vector<Point>{{1, 2}}, false), {}, {}, {}}; }
+
+size_t count_kind(const Path& path, SegKind kind) {
+  return static_cast<size_t>(
+      std::count_if(path.begin(), path.end(), [&](const PathSeg& s) { return s.kind == kind; }));
+}
+
+}  // namespace
+
+TEST(SceneAppend, GoesToRootWithoutOpenGroup) {
+  Scene scene;
+  scene.append(Node{dot()});
+  ASSERT_EQ(scene.nodes.size(), 1u);
+  EXPECT_EQ(scene.nodes[0].kind(), NodeKind::Path);
+}
+
+TEST(SceneAppend, NestedGroupsAttachOnlyWhenClosed) {
+  Scene scene;
+  scene.append(Node{dot()});
+  begin_group(scene, {});
+  scene.append(Node{dot()});
+  begin_group(scene, {.transform = {2, 0, 0, 2, 5, 6}});
+  scene.append(Node{dot()});
+  scene.append(Node{dot()});
+  EXPECT_EQ(scene.nodes.size(), 1u);  // open groups are not yet part of the tree
+
+  end_group(scene);
+  ASSERT_EQ(scene.group_stack.size(), 1u);
+  ASSERT_EQ(scene.group_stack[0].children.size(), 2u);
+  const auto& inner = std::get<Group>(scene.group_stack[0].children[1].payload);
+  EXPECT_EQ(inner.children.size(), 2u);
+  EXPECT_EQ(inner.transform, (Affine{2, 0, 0, 2, 5, 6}));
+
+  end_group(scene);
+  EXPECT_TRUE(scene.group_stack.empty());
+  ASSERT_EQ(scene.nodes.size(), 2u);
+  EXPECT_EQ(scene.nodes[1].kind(), NodeKind::Group);
+
+  end_group(scene);  // nothing open: no change
+  EXPECT_EQ(scene.nodes.size(), 2u);
+}
+
+TEST(NodeKinds, CodesMatchVariantOrder) {
+  EXPECT_EQ(Node{PathNode{}}.kind(), NodeKind::Path);
+  EXPECT_EQ(Node{TextNode{}}.kind(), NodeKind::Text);
+  EXPECT_EQ(Node{ImageNode{}}.kind(), NodeKind::Image);
+  EXPECT_EQ(Node{MarkersNode{}}.kind(), NodeKind::Markers);
+  EXPECT_EQ(Node{Group{}}.kind(), NodeKind::Group);
+  EXPECT_EQ(static_cast<int>(NodeKind::Group), 4);
+}
+
+TEST(Polyline, ShapesAndClose) {
+  EXPECT_TRUE(polyline_path({}, true).empty());
+  const Path one = polyline_path(std::vector<Point>{{3, 4}}, false);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], PathSeg::move_to({3, 4}));
+  const Path tri = polyline_path(std::vector<Point>{{0, 0}, {1, 0}, {1, 1}}, true);
+  ASSERT_EQ(tri.size(), 4u);
+  EXPECT_EQ(tri[1], PathSeg::line_to({1, 0}));
+  EXPECT_EQ(tri[3].kind, SegKind::Close);
+}
+
+TEST(StrokeNames, LenientParsing) {
+  EXPECT_EQ(parse_cap("Round"), LineCap::Butt);
+  EXPECT_EQ(parse_cap("round"), LineCap::Round);
+  EXPECT_EQ(parse_cap("square"), LineCap::Square);
+  EXPECT_EQ(parse_join("mitre"), LineJoin::Round);
+  EXPECT_EQ(parse_join("miter"), LineJoin::Miter);
+  EXPECT_EQ(parse_join("bevel"), LineJoin::Bevel);
+  EXPECT_EQ(parse_fill_rule("even-odd"), FillRule::NonZero);
+  EXPECT_EQ(parse_fill_rule("evenodd"), FillRule::EvenOdd);
+}
+
+TEST(StrokeDash, ShortListsMeanSolid) {
+  EXPECT_FALSE(make_stroke({}, 1, std::vector<float>{3}, LineCap::Butt, LineJoin::Round).dash);
+  EXPECT_FALSE(make_stroke({}, 1, std::vector<float>{}, LineCap::Butt, LineJoin::Round).dash);
+  EXPECT_EQ(make_stroke({}, 1, std::vector<float>{3, 1}, LineCap::Butt, LineJoin::Round).dash->size(), 2u);
+}
+
+TEST(CircleClip, ArcCountFollowsRadius) {
+  const Path small = circle_path(5, 5, 100);
+  EXPECT_EQ(count_kind(small, SegKind::CubicTo), 4u);
+  const Path large = circle_path(0, 0, 300);
+  EXPECT_EQ(count_kind(large, SegKind::CubicTo), 5u);
+  EXPECT_EQ(large.front(), PathSeg::move_to({300, 0}));
+  EXPECT_EQ(large.back().kind, SegKind::Close);
+}
+
+TEST(CircleClip, ArcPointsAreExact) {
+  const Path path = circle_path(10, 20, 100);
+  const double k = 0.551915024494;
+  ASSERT_EQ(path.size(), 6u);
+  // First arc: from angle 0 to π/2, bulging towards +y (clockwise on a y-down page).
+  EXPECT_DOUBLE_EQ(path[1].pts[0].x, 110);
+  EXPECT_DOUBLE_EQ(path[1].pts[0].y, 20 + 100 * k);
+  EXPECT_NEAR(path[1].pts[1].x, 10 + 100 * k, 1e-12);
+  EXPECT_NEAR(path[1].pts[2].x, 10, 1e-12);
+  EXPECT_DOUBLE_EQ(path[1].pts[2].y, 120);
+  // The last arc closes exactly on the start point.
+  EXPECT_EQ(path[4].pts[2], (Point{110, 20}));
+  for (const PathSeg& seg : path) {
+    if (seg.kind == SegKind::CubicTo) {
+      EXPECT_NEAR(std::hypot(seg.pts[2].x - 10, seg.pts[2].y - 20), 100, 1e-9);
+    }
+  }
+}
+
+TEST(CircleClip, LargeRadiusUsesTangentHandles) {
+  const Path path = circle_path(0, 0, 300);
+  const double k = 4.0 / 3.0 * std::tan(std::numbers::pi / 10);
+  EXPECT_NEAR(path[1].pts[0].y, 300 * k, 1e-9);
+}
+
+TEST(GroupClip, CircleWinsOverRect) {
+  Scene scene;
+  begin_group(scene, {.clip_rect = std::array<double, 4>{0, 0, 10, 10},
+                      .clip_circle = std::array<double, 3>{5, 5, 100}});
+  const auto& clip = scene.group_stack.back().clip;
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->path, circle_path(5, 5, 100));
+  EXPECT_EQ(clip->fill_rule, FillRule::NonZero);
+
+  begin_group(scene, {.clip_rect = std::array<double, 4>{1, 2, 3, 4}});
+  EXPECT_EQ(scene.group_stack.back().clip->path, rect_path(1, 2, 3, 4));
+  EXPECT_EQ(scene.group_stack.back().clip->path[2], PathSeg::line_to({4, 6}));
+
+  begin_group(scene, {});
+  EXPECT_FALSE(scene.group_stack.back().clip);
+}
+
+TEST(CircleClip, NonFiniteRadiusStaysBounded) {
+  EXPECT_EQ(count_kind(circle_path(0, 0, INFINITY), SegKind::CubicTo), 4u);
+  EXPECT_EQ(count_kind(circle_path(0, 0, NAN), SegKind::CubicTo), 4u);
+}
