@@ -1,4 +1,4 @@
-from typing import Sequence
+from typing import Sequence, final
 
 __all__ = [
     "Scene",
@@ -6,8 +6,9 @@ __all__ = [
 
 _RGBA = tuple[int, int, int, int]
 
+@final
 class Scene:
-    def __init__(self, width: float, height: float) -> None: ...
+    def __new__(cls, width: float, height: float) -> Scene: ...
     def add_path(
         self,
         points: Sequence[tuple[float, float]],

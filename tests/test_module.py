@@ -1,0 +1,169 @@
+"""The module frame: registration order, text signatures, stubs and the exported symbol."""
+
+import inspect
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import _veltrano_core as core
+
+CLASSES = ["Scene", "Rect", "AxesLayout", "Layout"]
+
+# Every module function's text signature, in registration order.
+FUNCTIONS = [
+    "nice_ticks(vmin, vmax, max_ticks=7)",
+    "cube_screen_bbox(elev, azim)",
+    "project3d(xs, ys, zs, elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, scx, scy, scale)",
+    "solve_layout(width, height, nrows, ncols, cells, outer_margin=5.0, hspace=0.0, wspace=0.0, suptitle_h=0.0, legend_w=0.0, spans=None, width_ratios=None, height_ratios=None)",
+    "data_range(values)",
+    "positive_range(values)",
+    "paired_range(xs, ys)",
+    "offset_range(values, offsets, two_sided=True)",
+    "histogram(values, bins, range=None, density=False)",
+    "map_colors(values, lut, vmin, vmax, norm)",
+    "scenes_to_gif(scenes, scale, delay_cs, infinite=True)",
+    "scenes_to_apng(scenes, dpi, delay_num, delay_den, infinite=True)",
+    "set_sans_serif(families)",
+    "get_sans_serif()",
+    "set_mathtext_fontset(name)",
+    "get_mathtext_fontset()",
+    "resolved_font_name()",
+    "resolved_font_variants()",
+    "body_font_bytes()",
+    "contour_lines(values, w, h, levels)",
+    "contourf_image(values, w, h, edges, band_lut, upsample)",
+    "hist2d(xs, ys, nx, ny, xlo, xhi, ylo, yhi)",
+    "gaussian_kde(samples, grid, bandwidth)",
+    "hexbin(xs, ys, gridsize, xlo, xhi, ylo, yhi)",
+    "colormap_table(name)",
+    "colormap_table_from_stops(stops, space)",
+    "categorical_palette(name)",
+    "list_colormaps(category=None)",
+    "list_palettes()",
+    "colormap_rgba_lut(table, alpha)",
+    "srgb_to_oklab(rgb)",
+    "oklab_to_srgb(lab)",
+    "srgb_to_oklch(rgb)",
+    "oklch_to_srgb(lch)",
+    "srgb_to_lab(rgb)",
+    "lab_to_srgb(lab)",
+    "srgb_to_xyz(rgb)",
+    "xyz_to_srgb(xyz)",
+    "srgb_to_linear(rgb)",
+    "linear_to_srgb(rgb)",
+    "srgb_to_cam16ucs(rgb)",
+    "cam16ucs_to_srgb(ucs)",
+    "cam16ucs_distance(a, b)",
+    "simulate_cvd(rgb, kind)",
+    "cvd_safety_ratio(table, kind)",
+    "perceptual_uniformity(table)",
+]
+
+# Every Scene method's text signature, in method-table order.
+METHODS = [
+    'add_path($self, points, stroke_color=None, stroke_width=1.0, fill_color=None, close=False, dash=None, cap="butt", join="round", fill_rule="nonzero")',
+    'add_band_xform($self, seq, lo, hi, ax, bx, ay, by, fill_color, swap_axes=False, x_scale="linear", y_scale="linear")',
+    'add_line_xform($self, xs, ys, ax, bx, ay, by, stroke_color, stroke_width=1.0, dash=None, cap="round", join="round", simplify=True, simplify_threshold=0.1, x_scale="linear", y_scale="linear")',
+    'add_markers_xform($self, xs, ys, ax, bx, ay, by, marker, diameter, fill_color, edge_color=None, edge_width=1.0, x_scale="linear", y_scale="linear")',
+    'add_markers_xform_colored($self, xs, ys, ax, bx, ay, by, marker, diameter, colors, edge_color=None, edge_width=1.0, x_scale="linear", y_scale="linear")',
+    'add_colormapped_image($self, values, width, height, vmin, vmax, lut, origin_upper, x, y, w, h, norm="linear", flip_x=False)',
+    'add_text($self, x, y, text, size, color=..., font="body")',
+    'add_math($self, x, y, text, size, color=..., font="body")',
+    'measure_math($self, text, size, font="body")',
+    'missing_glyphs($self, text, font="body")',
+    'math_unknown_commands($self, text, size, font="body")',
+    "add_image($self, rgba, width, height, x, y, w, h, flip_x=False, flip_y=False)",
+    "begin_group($self, a, b, c, d, e, f, clip=None, opacity=1.0, clip_circle=None)",
+    "end_group($self)",
+    'measure_text($self, text, size, font="body")',
+    'font_vmetrics($self, size, font="body")',
+    'text_decorations($self, size, font="body")',
+    "to_pdf($self, tagged=False, title=None, alt=None, dpi=...)",
+    "to_svg($self, dpi=...)",
+    "to_png($self, dpi=200.0, transparent=False)",
+]
+
+
+def name_of(signature):
+    return signature.split("(", 1)[0]
+
+
+def registered_methods():
+    return [name for name, value in core.Scene.__dict__.items() if callable(value) and not name.startswith("_")]
+
+
+def is_subsequence(part, whole):
+    remaining = iter(whole)
+    return all(any(item == candidate for candidate in remaining) for item in part)
+
+
+def test_all_lists_registered_names_in_fixed_order():
+    expected = CLASSES + [name_of(s) for s in FUNCTIONS]
+    assert core.__all__[0] == "Scene"
+    assert is_subsequence(core.__all__, expected), core.__all__
+    assert len(set(core.__all__)) == len(core.__all__)
+    for name in core.__all__:
+        assert hasattr(core, name)
+    public = {name for name in vars(core) if not name.startswith("_")}
+    assert public == set(core.__all__)
+
+
+def test_scene_methods_follow_table_order():
+    assert is_subsequence(registered_methods(), [name_of(s) for s in METHODS])
+
+
+@pytest.mark.parametrize("signature", FUNCTIONS, ids=name_of)
+def test_function_text_signature(signature):
+    name = name_of(signature)
+    if not hasattr(core, name):
+        pytest.skip(f"{name} is not registered yet")
+    function = getattr(core, name)
+    assert function.__text_signature__ == signature[len(name):]
+    assert function.__doc__.split("\n", 1)[0] == signature
+    inspect.signature(function)
+
+
+@pytest.mark.parametrize("signature", METHODS, ids=name_of)
+def test_method_text_signature(signature):
+    name = name_of(signature)
+    if name not in registered_methods():
+        pytest.skip(f"Scene.{name} is not registered yet")
+    method = getattr(core.Scene, name)
+    assert method.__text_signature__ == signature[len(name):]
+    bound = inspect.signature(getattr(core.Scene(1, 1), name))
+    assert "self" not in bound.parameters
+
+
+def test_scene_class_signature_and_doc():
+    assert str(inspect.signature(core.Scene)) == "(width, height)"
+    assert "A scene under construction." in core.Scene.__doc__
+    assert core.__doc__ == ""
+
+
+def test_scene_exposes_no_attributes():
+    scene = core.Scene(10, 20)
+    assert not hasattr(scene, "width")
+    assert not hasattr(scene, "__dict__")
+
+
+def test_only_the_initialiser_is_exported():
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("binutils nm is not installed")
+    out = subprocess.run([nm, "-D", "--defined-only", core.__file__], check=True,
+                         capture_output=True, text=True).stdout
+    assert [line.split()[-1] for line in out.splitlines() if line.strip()] == ["PyInit__veltrano_core"]
+
+
+def test_stub_file_agrees_with_the_module():
+    stub_dir = Path(core.__file__).parent
+    assert (stub_dir / "_veltrano_core.pyi").is_file()
+    env = dict(os.environ, MYPYPATH=str(stub_dir))
+    result = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "_veltrano_core", "--ignore-missing-stub"],
+        capture_output=True, text=True, env=env, cwd=stub_dir)
+    assert result.returncode == 0, result.stdout + result.stderr
