@@ -43,12 +43,13 @@ test: build
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_SANITIZE=ON
 
-# Python itself is not instrumented, so the runtime is preloaded; CPython's own allocations
-# are never freed at exit, so leak reports would only be noise.
+# Python itself is not instrumented, so the runtime is preloaded, with the C++ runtime beside it
+# so that its exception interceptors find __cxa_throw; CPython's own allocations are never
+# freed at exit, so leak reports would only be noise.
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
-	LD_PRELOAD=$$(gcc -print-file-name=libasan.so) ASAN_OPTIONS=detect_leaks=0 \
+	LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libstdc++.so)" ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 VELTRANO_SANITIZED=1 \
 	  PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python $(PYTEST) tests
 
