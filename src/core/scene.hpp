@@ -107,6 +107,15 @@ struct ImageData {
   SharedBytes rgba;
   std::optional<Field> field;
   uint32_t width = 0, height = 0;
+
+  // A copy (sharing the pixels) that carries this normalised field and the 1024-byte lookup
+  // table it was colored with, replacing any previous pair.
+  ImageData with_field(std::vector<float> values, std::vector<uint8_t> lut) const;
+
+  // Area-averaged to target_width × target_height (resample.cpp). Never fails: a zero size or
+  // a buffer that does not match the stated size yields the source bytes unchanged under the
+  // requested size, so readers must still check the length before reading pixels.
+  ImageData resampled_to(uint32_t target_width, uint32_t target_height) const;
 };
 
 struct ImageNode {
