@@ -1,0 +1,140 @@
+#include "svg/format.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace veltrano::svg {
+
+namespace {
+
+// Non-finite values have no decimal form; they are spelled the way our formats read them back.
+bool append_non_finite(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+  } else if (std::isinf(value)) {
+    out += value < 0 ? "-inf" : "inf";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Large enough for the fixed form of the largest double (309 integer digits) plus sign and
+// fraction.
+constexpr size_t number_buffer = 330;
+
+template <class T, class... Format>
+void append_chars(std::string& out, T value, Format... format) {
+  char buffer[number_buffer];
+  const auto result = std::to_chars(buffer, buffer + number_buffer, value, format...);
+  out.append(buffer, result.ptr);
+}
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// Decodes one UTF-8 sequence at the start of `s`; returns its length and code point, or
+// length 0 when it is not well formed (overlong forms, surrogates and values past U+10FFFF
+// included).
+size_t decode_utf8(std::string_view s, char32_t& code) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  size_t length;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, min = 0x80, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, min = 0x800, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, min = 0x10000, code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+void append_fixed(std::string& out, double value) {
+  if (append_non_finite(out, value)) return;
+  append_chars(out, value, std::chars_format::fixed, 3);
+}
+
+void append_short(std::string& out, double value) {
+  if (append_non_finite(out, value)) return;
+  append_chars(out, value, std::chars_format::fixed);
+}
+
+void append_short(std::string& out, float value) {
+  if (append_non_finite(out, value)) return;
+  append_chars(out, value, std::chars_format::fixed);
+}
+
+void append_hex_color(std::string& out, core::Color color) {
+  out += '#';
+  for (const uint8_t c : {color.r, color.g, color.b}) {
+    out += hex_digits[c >> 4];
+    out += hex_digits[c & 15];
+  }
+}
+
+void append_opacity(std::string& out, uint8_t alpha) { append_fixed(out, alpha / 255.0); }
+
+void append_escaped(std::string& out, std::string_view utf8) {
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+          if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    char32_t code = 0;
+    const size_t length = decode_utf8(utf8.substr(i), code);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      if (code != 0xFFFE && code != 0xFFFF) out.append(utf8.substr(i, length));
+      i += length;
+    }
+  }
+}
+
+void append_base64(std::string& out, std::span<const uint8_t> data) {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const size_t start = out.size();
+  out.resize(start + (data.size() + 2) / 3 * 4);
+  char* dst = out.data() + start;
+  size_t i = 0;
+  for (; i + 3 <= data.size(); i += 3) {
+    const uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
+    *dst++ = alphabet[v >> 18];
+    *dst++ = alphabet[(v >> 12) & 63];
+    *dst++ = alphabet[(v >> 6) & 63];
+    *dst++ = alphabet[v & 63];
+  }
+  const size_t rest = data.size() - i;
+  if (rest > 0) {
+    const uint32_t v = uint32_t{data[i]} << 16 | (rest == 2 ? uint32_t{data[i + 1]} << 8 : 0);
+    *dst++ = alphabet[v >> 18];
+    *dst++ = alphabet[(v >> 12) & 63];
+    *dst++ = rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+    *dst++ = '=';
+  }
+}
+
+}  // namespace veltrano::svg

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "core/scene.hpp"
+
+namespace veltrano::svg {
+
+struct PixelSize {
+  uint32_t width = 0, height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// Embedded images are never larger than this many pixels.
+inline constexpr double max_embedded_pixels = 16'000'000;
+
+// The pixel size at which an image of `source` pixels, drawn into `width` × `height` points
+// under the accumulated `transform`, is embedded at `dpi` (200 when not finite and positive).
+// Images that already have one pixel per point are not enlarged. nullopt: embed the source
+// pixels as they are.
+std::optional<PixelSize> embedded_image_size(PixelSize source, double width, double height,
+                                             const core::Affine& transform, double dpi);
+
+}  // namespace veltrano::svg

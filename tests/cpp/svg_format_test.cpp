@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "svg/format.hpp"
+#include "svg/image_size.hpp"
+
+using namespace veltrano;
+using core::Color;
+
+namespace {
+
+template <class T>
+std::string formatted(void (*append)(std::string&, T), T value) {
+  std::string out;
+  append(out, value);
+  return out;
+}
+
+std::string fixed(double v) { return formatted<double>(svg::append_fixed, v); }
+std::string short_form(double v) { return formatted<double>(svg::append_short, v); }
+std::string escaped(std::string_view s) { return formatted<std::string_view>(svg::append_escaped, s); }
+
+std::string base64(std::string_view s) {
+  std::string out;
+  svg::append_base64(out, {reinterpret_cast<const uint8_t*>(s.data()), s.size()});
+  return out;
+}
+
+}  // namespace
+
+TEST(SvgFormat, FixedAndShortNumbers) {
+  EXPECT_EQ(fixed(1.5), "1.500");
+  EXPECT_EQ(fixed(-0.25), "-0.250");
+  EXPECT_EQ(fixed(1e20), "100000000000000000000.000");
+  EXPECT_EQ(fixed(0.0005), "0.001");  // 0.0005 is slightly above the half in binary
+  EXPECT_EQ(fixed(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(fixed(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(short_form(640), "640");
+  EXPECT_EQ(short_form(10.5), "10.5");
+  EXPECT_EQ(short_form(0.1), "0.1");
+  EXPECT_EQ(short_form(1e21), "1000000000000000000000");
+  EXPECT_EQ(short_form(1e-7), "0.0000001");
+  EXPECT_EQ(formatted<float>(svg::append_short, 0.1f), "0.1");  // shortest for a 32-bit float
+  EXPECT_EQ(formatted<float>(svg::append_short, 12.25f), "12.25");
+}
+
+TEST(SvgFormat, ColorsAndOpacities) {
+  EXPECT_EQ(formatted<Color>(svg::append_hex_color, Color{255, 10, 0, 7}), "#ff0a00");
+  EXPECT_EQ(formatted<uint8_t>(svg::append_opacity, 128), "0.502");
+  EXPECT_EQ(formatted<uint8_t>(svg::append_opacity, 0), "0.000");
+}
+
+TEST(SvgFormat, Base64MatchesTheStandardVectors) {
+  EXPECT_EQ(base64(""), "");
+  EXPECT_EQ(base64("f"), "Zg==");
+  EXPECT_EQ(base64("fo"), "Zm8=");
+  EXPECT_EQ(base64("foo"), "Zm9v");
+  EXPECT_EQ(base64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(base64("\xff\xfe\xfd"), "//79");
+}
+
+TEST(SvgFormat, EscapingKeepsDocumentsWellFormed) {
+  EXPECT_EQ(escaped("a < b & \"c\" > d's"), "a &lt; b &amp; &quot;c&quot; &gt; d's");
+  EXPECT_EQ(escaped("\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80"), "\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(escaped("tab\there\nnul\x01\x1f!"), "tab\there\nnul!");
+  EXPECT_EQ(escaped("bad\xff|\xC0\xAF|\xED\xA0\x80|\xE2\x82"),
+            "bad\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|"
+            "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escaped("\xEF\xBF\xBE\xEF\xBF\xBF"), "");  // U+FFFE and U+FFFF are not XML characters
+}
+
+struct ImageSizeCase {
+  uint32_t iw, ih;
+  double w, h, dpi;
+  core::Affine transform;
+  std::optional<svg::PixelSize> expected;
+};
+
+class SvgImageSize : public testing::TestWithParam<ImageSizeCase> {};
+
+TEST_P(SvgImageSize, FollowsDpiWithoutEnlarging) {
+  const auto& c = GetParam();
+  EXPECT_EQ(svg::embedded_image_size({c.iw, c.ih}, c.w, c.h, c.transform, c.dpi), c.expected);
+}
+
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SvgImageSize,
+    testing::Values(
+        ImageSizeCase{10, 10, 100, 100, 200, {}, svg::PixelSize{278, 278}},
+        ImageSizeCase{10, 10, 5, 5, 200, {}, std::nullopt},  // already a pixel per point
+        ImageSizeCase{1000, 1000, 100, 100, 72, {}, svg::PixelSize{100, 100}},
+        ImageSizeCase{1, 1, 1000, 1000, 600, {}, std::nullopt},
+        ImageSizeCase{1, 1, 0.001, 0.001, 600, {}, std::nullopt},
+        ImageSizeCase{10, 10, 100, 100, not_a_number, {}, svg::PixelSize{278, 278}},  // bad dpi: 200
+        ImageSizeCase{10, 10, 100, 100, -1, {}, svg::PixelSize{278, 278}},
+        ImageSizeCase{10, 10, 10, 10, 720, {0, 3, -4, 0, 7, 7}, svg::PixelSize{300, 400}},
+        ImageSizeCase{0, 10, 100, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, 0, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, not_a_number, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, 10000, 10000, 72, {}, svg::PixelSize{4000, 4000}},
+        // A thin strip keeps its one-pixel side and still stays under the pixel cap.
+        ImageSizeCase{4, 4, 1, 1e9, 72, {}, svg::PixelSize{1, 16'000'000}}));
+
