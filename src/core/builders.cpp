@@ -42,10 +42,10 @@ Path rect_path(double x, double y, double w, double h) {
           PathSeg::line_to({x + w, y + h}), PathSeg::line_to({x, y + h}), PathSeg::close()};
 }
 
-Path circle_path(double cx, double cy, double r) {
-  // Four arcs keep the radial error under 0.05 pt up to a radius of about 255 pt with the
-  // optimal handle factor; beyond that the arc count grows with the sixth root of the radius.
-  const double s = std::abs(r) / 0.05;
+Path circle_path(double cx, double cy, double r, double tolerance) {
+  // Four arcs keep the radial error under the tolerance up to about 5100 tolerances of radius
+  // with the optimal handle factor; beyond that the arc count grows with the sixth root.
+  const double s = std::abs(r) / tolerance;
   int n = 4;
   double k = 0.551915024494;
   if (!(s < 5099.959200326397)) {

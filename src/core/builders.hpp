@@ -25,8 +25,9 @@ Path polyline_path(std::span<const Point> points, bool close);
 // Closed rectangle x, y, w, h as MoveTo, three LineTo and Close.
 Path rect_path(double x, double y, double w, double h);
 
-// Closed cubic-Bézier circle starting at (cx + r, cy), angles growing towards +y.
-Path circle_path(double cx, double cy, double r);
+// Closed cubic-Bézier circle starting at (cx + r, cy), angles growing towards +y, within
+// `tolerance` units of the true circle (clips use 0.05 pt, marker outlines 0.2).
+Path circle_path(double cx, double cy, double r, double tolerance = 0.05);
 
 struct GroupSpec {
   Affine transform;
