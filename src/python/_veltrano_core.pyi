@@ -1,10 +1,14 @@
 from typing import Sequence, final
 
+from typing_extensions import Buffer
+
 __all__ = [
     "Scene",
 ]
 
 _RGBA = tuple[int, int, int, int]
+# A float64 buffer (such as a NumPy array) or any sequence of floats.
+_Floats = Buffer | Sequence[float]
 
 @final
 class Scene:
@@ -20,6 +24,70 @@ class Scene:
         cap: str = "butt",
         join: str = "round",
         fill_rule: str = "nonzero",
+    ) -> None: ...
+    def add_band_xform(
+        self,
+        seq: _Floats,
+        lo: _Floats,
+        hi: _Floats,
+        ax: float,
+        bx: float,
+        ay: float,
+        by: float,
+        fill_color: _RGBA,
+        swap_axes: bool = False,
+        x_scale: str = "linear",
+        y_scale: str = "linear",
+    ) -> None: ...
+    def add_line_xform(
+        self,
+        xs: _Floats,
+        ys: _Floats,
+        ax: float,
+        bx: float,
+        ay: float,
+        by: float,
+        stroke_color: _RGBA,
+        stroke_width: float = 1.0,
+        dash: Sequence[float] | None = None,
+        cap: str = "round",
+        join: str = "round",
+        simplify: bool = True,
+        simplify_threshold: float = 0.1,
+        x_scale: str = "linear",
+        y_scale: str = "linear",
+    ) -> None: ...
+    def add_markers_xform(
+        self,
+        xs: _Floats,
+        ys: _Floats,
+        ax: float,
+        bx: float,
+        ay: float,
+        by: float,
+        marker: str,
+        diameter: float,
+        fill_color: _RGBA,
+        edge_color: _RGBA | None = None,
+        edge_width: float = 1.0,
+        x_scale: str = "linear",
+        y_scale: str = "linear",
+    ) -> None: ...
+    def add_markers_xform_colored(
+        self,
+        xs: _Floats,
+        ys: _Floats,
+        ax: float,
+        bx: float,
+        ay: float,
+        by: float,
+        marker: str,
+        diameter: float,
+        colors: Sequence[_RGBA],
+        edge_color: _RGBA | None = None,
+        edge_width: float = 1.0,
+        x_scale: str = "linear",
+        y_scale: str = "linear",
     ) -> None: ...
     def begin_group(
         self,

@@ -9,6 +9,10 @@ namespace veltrano::py {
 
 // Scene methods
 extern const SceneMethodDef add_path_method;
+extern const SceneMethodDef add_band_xform_method;
+extern const SceneMethodDef add_line_xform_method;
+extern const SceneMethodDef add_markers_xform_method;
+extern const SceneMethodDef add_markers_xform_colored_method;
 extern const SceneMethodDef begin_group_method;
 extern const SceneMethodDef end_group_method;
 

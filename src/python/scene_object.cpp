@@ -58,6 +58,10 @@ PyMethodDef* scene_methods() {
   // The order of this table is part of the class's interface.
   static PyMethodDef methods[] = {
       scene_method_entry<add_path_method>(),
+      scene_method_entry<add_band_xform_method>(),
+      scene_method_entry<add_line_xform_method>(),
+      scene_method_entry<add_markers_xform_method>(),
+      scene_method_entry<add_markers_xform_colored_method>(),
       scene_method_entry<begin_group_method>(),
       scene_method_entry<end_group_method>(),
       {nullptr, nullptr, 0, nullptr},
