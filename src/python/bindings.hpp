@@ -7,6 +7,15 @@
 
 namespace veltrano::py {
 
+// Module functions
+extern const FunctionDef set_sans_serif_function;
+extern const FunctionDef get_sans_serif_function;
+extern const FunctionDef set_mathtext_fontset_function;
+extern const FunctionDef get_mathtext_fontset_function;
+extern const FunctionDef resolved_font_name_function;
+extern const FunctionDef resolved_font_variants_function;
+extern const FunctionDef body_font_bytes_function;
+
 // Scene methods
 extern const SceneMethodDef add_path_method;
 extern const SceneMethodDef add_band_xform_method;

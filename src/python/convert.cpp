@@ -180,6 +180,10 @@ std::vector<core::Color> FromPython<std::vector<core::Color>>::convert(PyObject*
   return convert_sequence<core::Color>(o);
 }
 
+std::vector<std::string> FromPython<std::vector<std::string>>::convert(PyObject* o) {
+  return convert_sequence<std::string>(o);
+}
+
 FloatList FromPython<FloatList>::convert(PyObject* o) { return {convert_sequence<double>(o)}; }
 
 F64Data FromPython<F64Data>::convert(PyObject* o) {

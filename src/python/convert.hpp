@@ -64,6 +64,7 @@ VELTRANO_CONVERSION(std::vector<float>);
 VELTRANO_CONVERSION(ByteList);
 VELTRANO_CONVERSION(std::vector<Rgb>);
 VELTRANO_CONVERSION(std::vector<core::Color>);
+VELTRANO_CONVERSION(std::vector<std::string>);
 VELTRANO_CONVERSION(FloatList);
 VELTRANO_CONVERSION(F64Data);
 

@@ -26,6 +26,13 @@ int add_exported(PyObject* module, const char* name, PyObject* value) {
 PyMethodDef* module_functions() {
   // The order of this table is part of the module's interface.
   static PyMethodDef functions[] = {
+      function_entry<set_sans_serif_function>(),
+      function_entry<get_sans_serif_function>(),
+      function_entry<set_mathtext_fontset_function>(),
+      function_entry<get_mathtext_fontset_function>(),
+      function_entry<resolved_font_name_function>(),
+      function_entry<resolved_font_variants_function>(),
+      function_entry<body_font_bytes_function>(),
       {nullptr, nullptr, 0, nullptr},
   };
   return functions;
