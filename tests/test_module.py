@@ -123,7 +123,8 @@ def test_function_text_signature(signature):
         pytest.skip(f"{name} is not registered yet")
     function = getattr(core, name)
     assert function.__text_signature__ == signature[len(name):]
-    assert function.__doc__.split("\n", 1)[0] == signature
+    # CPython moves the signature line out of __doc__; the prose stays.
+    assert function.__doc__
     inspect.signature(function)
 
 
