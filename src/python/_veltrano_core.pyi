@@ -4,6 +4,18 @@ from typing_extensions import Buffer
 
 __all__ = [
     "Scene",
+    "Rect",
+    "AxesLayout",
+    "Layout",
+    "nice_ticks",
+    "cube_screen_bbox",
+    "project3d",
+    "solve_layout",
+    "data_range",
+    "positive_range",
+    "paired_range",
+    "offset_range",
+    "histogram",
     "set_sans_serif",
     "get_sans_serif",
     "set_mathtext_fontset",
@@ -11,11 +23,18 @@ __all__ = [
     "resolved_font_name",
     "resolved_font_variants",
     "body_font_bytes",
+    "contour_lines",
+    "contourf_image",
+    "hist2d",
+    "gaussian_kde",
+    "hexbin",
 ]
 
 _RGBA = tuple[int, int, int, int]
 # A float64 buffer (such as a NumPy array) or any sequence of floats.
 _Floats = Buffer | Sequence[float]
+_Extent = tuple[float, float]
+_CellBands = tuple[float, float, float, float, float, float, float, float, float]
 
 @final
 class Scene:
@@ -117,3 +136,127 @@ def get_mathtext_fontset() -> str: ...
 def resolved_font_name() -> str: ...
 def resolved_font_variants() -> list[tuple[str, str]]: ...
 def body_font_bytes() -> bytes: ...
+
+@final
+class Rect:
+    @property
+    def x(self) -> float: ...
+    @property
+    def y(self) -> float: ...
+    @property
+    def w(self) -> float: ...
+    @property
+    def h(self) -> float: ...
+    @property
+    def x1(self) -> float: ...
+    @property
+    def y1(self) -> float: ...
+
+@final
+class AxesLayout:
+    @property
+    def cell(self) -> Rect: ...
+    @property
+    def plot(self) -> Rect: ...
+    @property
+    def title(self) -> Rect: ...
+    @property
+    def xlabel(self) -> Rect: ...
+    @property
+    def ylabel(self) -> Rect: ...
+    @property
+    def x_tick(self) -> Rect: ...
+    @property
+    def y_tick(self) -> Rect: ...
+    @property
+    def cbar(self) -> Rect: ...
+
+@final
+class Layout:
+    @property
+    def axes(self) -> list[AxesLayout]: ...
+    @property
+    def suptitle(self) -> Rect: ...
+    @property
+    def legend(self) -> Rect: ...
+
+def nice_ticks(vmin: float, vmax: float, max_ticks: int = 7) -> list[tuple[float, str]]: ...
+def cube_screen_bbox(elev: float, azim: float) -> tuple[float, float, float, float]: ...
+def project3d(
+    xs: _Floats,
+    ys: _Floats,
+    zs: _Floats,
+    elev: float,
+    azim: float,
+    xmin: float,
+    xspan: float,
+    ymin: float,
+    yspan: float,
+    zmin: float,
+    zspan: float,
+    ccx: float,
+    ccy: float,
+    scx: float,
+    scy: float,
+    scale: float,
+) -> tuple[list[float], list[float], list[float]]: ...
+def solve_layout(
+    width: float,
+    height: float,
+    nrows: int,
+    ncols: int,
+    cells: Sequence[_CellBands],
+    outer_margin: float = 5.0,
+    hspace: float = 0.0,
+    wspace: float = 0.0,
+    suptitle_h: float = 0.0,
+    legend_w: float = 0.0,
+    spans: Sequence[tuple[int, int, int, int]] | None = None,
+    width_ratios: Sequence[float] | None = None,
+    height_ratios: Sequence[float] | None = None,
+) -> Layout: ...
+def data_range(values: _Floats) -> _Extent | None: ...
+def positive_range(values: _Floats) -> _Extent | None: ...
+def paired_range(xs: _Floats, ys: _Floats) -> tuple[_Extent, _Extent] | None: ...
+def offset_range(
+    values: _Floats, offsets: _Floats, two_sided: bool = True
+) -> _Extent | None: ...
+def histogram(
+    values: _Floats,
+    bins: int,
+    range: tuple[float, float] | None = None,
+    density: bool = False,
+) -> tuple[list[float], list[float]]: ...
+def contour_lines(
+    values: _Floats, w: int, h: int, levels: _Floats
+) -> list[tuple[int, bool, list[tuple[float, float]]]]: ...
+def contourf_image(
+    values: _Floats,
+    w: int,
+    h: int,
+    edges: _Floats,
+    band_lut: bytes | bytearray | Sequence[int],
+    upsample: int,
+) -> tuple[bytes, int, int]: ...
+def hist2d(
+    xs: _Floats,
+    ys: _Floats,
+    nx: int,
+    ny: int,
+    xlo: float,
+    xhi: float,
+    ylo: float,
+    yhi: float,
+) -> list[float]: ...
+def gaussian_kde(
+    samples: Sequence[float], grid: Sequence[float], bandwidth: float
+) -> list[float]: ...
+def hexbin(
+    xs: _Floats,
+    ys: _Floats,
+    gridsize: int,
+    xlo: float,
+    xhi: float,
+    ylo: float,
+    yhi: float,
+) -> list[tuple[float, float, float]]: ...

@@ -8,6 +8,15 @@
 namespace veltrano::py {
 
 // Module functions
+extern const FunctionDef nice_ticks_function;
+extern const FunctionDef cube_screen_bbox_function;
+extern const FunctionDef project3d_function;
+extern const FunctionDef solve_layout_function;
+extern const FunctionDef data_range_function;
+extern const FunctionDef positive_range_function;
+extern const FunctionDef paired_range_function;
+extern const FunctionDef offset_range_function;
+extern const FunctionDef histogram_function;
 extern const FunctionDef set_sans_serif_function;
 extern const FunctionDef get_sans_serif_function;
 extern const FunctionDef set_mathtext_fontset_function;
@@ -15,6 +24,11 @@ extern const FunctionDef get_mathtext_fontset_function;
 extern const FunctionDef resolved_font_name_function;
 extern const FunctionDef resolved_font_variants_function;
 extern const FunctionDef body_font_bytes_function;
+extern const FunctionDef contour_lines_function;
+extern const FunctionDef contourf_image_function;
+extern const FunctionDef hist2d_function;
+extern const FunctionDef gaussian_kde_function;
+extern const FunctionDef hexbin_function;
 
 // Scene methods
 extern const SceneMethodDef add_path_method;

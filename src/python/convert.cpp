@@ -152,6 +152,18 @@ Float4 FromPython<Float4>::convert(PyObject* o) {
   return convert_tuple<double, 4>(o);
 }
 
+CellTuple FromPython<CellTuple>::convert(PyObject* o) { return convert_tuple<double, 9>(o); }
+
+SpanTuple FromPython<SpanTuple>::convert(PyObject* o) { return convert_tuple<uint64_t, 4>(o); }
+
+std::vector<CellTuple> FromPython<std::vector<CellTuple>>::convert(PyObject* o) {
+  return convert_sequence<CellTuple>(o);
+}
+
+std::vector<SpanTuple> FromPython<std::vector<SpanTuple>>::convert(PyObject* o) {
+  return convert_sequence<SpanTuple>(o);
+}
+
 std::vector<core::Point> FromPython<std::vector<core::Point>>::convert(PyObject* o) {
   return convert_sequence<core::Point>(o);
 }

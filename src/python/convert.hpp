@@ -34,6 +34,9 @@ struct ByteList {
 using Rgb = std::array<uint8_t, 3>;
 using Float3 = std::array<double, 3>;
 using Float4 = std::array<double, 4>;
+// The band sizes of one solve_layout cell and one (row, col, rowspan, colspan) span.
+using CellTuple = std::array<double, 9>;
+using SpanTuple = std::array<uint64_t, 4>;
 
 // Each parameter kind is one specialisation. convert() throws PyError with the Python
 // exception set; TypeErrors are prefixed with the argument name by Args.
@@ -59,6 +62,10 @@ VELTRANO_CONVERSION(Rgb);
 VELTRANO_CONVERSION(core::Point);
 VELTRANO_CONVERSION(Float3);
 VELTRANO_CONVERSION(Float4);
+VELTRANO_CONVERSION(CellTuple);
+VELTRANO_CONVERSION(SpanTuple);
+VELTRANO_CONVERSION(std::vector<CellTuple>);
+VELTRANO_CONVERSION(std::vector<SpanTuple>);
 VELTRANO_CONVERSION(std::vector<core::Point>);
 VELTRANO_CONVERSION(std::vector<float>);
 VELTRANO_CONVERSION(ByteList);

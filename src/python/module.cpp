@@ -1,6 +1,9 @@
 #include "python/bindings.hpp"
 #include "python/call.hpp"
+#include "python/layout_objects.hpp"
 #include "python/scene_object.hpp"
+
+#include <utility>
 
 namespace veltrano::py {
 
@@ -26,6 +29,15 @@ int add_exported(PyObject* module, const char* name, PyObject* value) {
 PyMethodDef* module_functions() {
   // The order of this table is part of the module's interface.
   static PyMethodDef functions[] = {
+      function_entry<nice_ticks_function>(),
+      function_entry<cube_screen_bbox_function>(),
+      function_entry<project3d_function>(),
+      function_entry<solve_layout_function>(),
+      function_entry<data_range_function>(),
+      function_entry<positive_range_function>(),
+      function_entry<paired_range_function>(),
+      function_entry<offset_range_function>(),
+      function_entry<histogram_function>(),
       function_entry<set_sans_serif_function>(),
       function_entry<get_sans_serif_function>(),
       function_entry<set_mathtext_fontset_function>(),
@@ -33,6 +45,11 @@ PyMethodDef* module_functions() {
       function_entry<resolved_font_name_function>(),
       function_entry<resolved_font_variants_function>(),
       function_entry<body_font_bytes_function>(),
+      function_entry<contour_lines_function>(),
+      function_entry<contourf_image_function>(),
+      function_entry<hist2d_function>(),
+      function_entry<gaussian_kde_function>(),
+      function_entry<hexbin_function>(),
       {nullptr, nullptr, 0, nullptr},
   };
   return functions;
@@ -43,9 +60,18 @@ int exec_module(PyObject* module) {
     PyErr_SetString(PyExc_TypeError, "expected a module");
     return -1;
   }
-  PyTypeObject* scene = scene_type();
-  if (scene == nullptr) return -1;
-  if (add_exported(module, "Scene", reinterpret_cast<PyObject*>(scene)) < 0) return -1;
+  const std::pair<const char*, PyTypeObject* (*)()> classes[] = {
+      {"Scene", scene_type},
+      {"Rect", rect_type},
+      {"AxesLayout", axes_layout_type},
+      {"Layout", layout_type},
+  };
+  for (const auto& [name, type_of] : classes) {
+    PyTypeObject* type = type_of();
+    if (type == nullptr || add_exported(module, name, reinterpret_cast<PyObject*>(type)) < 0) {
+      return -1;
+    }
+  }
 
   PyRef module_name{PyModule_GetNameObject(module)};
   if (!module_name) return -1;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,5 +26,14 @@ PyObject* to_str_list(std::span<const std::string> values);
 
 // A tuple of already-built new references (stolen, also on failure).
 PyObject* make_tuple(std::initializer_list<PyObject*> items);
+
+// A list of make(item) for every item; `make` returns a new reference or throws PyError.
+template <class Range, class Make>
+PyObject* to_list(const Range& items, Make make) {
+  PyRef list = check(PyList_New(static_cast<Py_ssize_t>(std::size(items))));
+  Py_ssize_t i = 0;
+  for (const auto& item : items) PyList_SET_ITEM(list.get(), i++, make(item));
+  return list.release();
+}
 
 }  // namespace veltrano::py

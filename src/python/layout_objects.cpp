@@ -1,0 +1,168 @@
+#include "python/layout_objects.hpp"
+
+#include "python/boundary.hpp"
+#include "python/result.hpp"
+
+#include "layout/fixed_format.hpp"
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace veltrano::py {
+
+namespace {
+
+// Each object holds a plain copy of its values; every attribute read builds a new object.
+template <class Value>
+struct ValueObject {
+  PyObject_HEAD
+  Value value;
+};
+
+using RectObject = ValueObject<layout::Rect>;
+using AxesLayoutObject = ValueObject<layout::AxesLayout>;
+using LayoutObject = ValueObject<layout::Layout>;
+
+template <class Value>
+PyObject* new_value_object(PyTypeObject* (*type_of)(), const Value& value) {
+  PyTypeObject* type = type_of();
+  if (type == nullptr) throw PyError{};
+  PyRef self = check(type->tp_alloc(type, 0));
+  new (&reinterpret_cast<ValueObject<Value>*>(self.get())->value) Value(value);
+  return self.release();
+}
+
+template <class Value>
+const Value& value_of(PyObject* self) {
+  return reinterpret_cast<ValueObject<Value>*>(self)->value;
+}
+
+template <class Value>
+void value_dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  reinterpret_cast<ValueObject<Value>*>(self)->value.~Value();
+  type->tp_free(self);
+  Py_DECREF(type);  // instances of heap types own a reference to their type
+}
+
+PyObject* new_rect(const layout::Rect& r) { return new_value_object(rect_type, r); }
+
+template <double layout::Rect::*Field>
+PyObject* rect_field(PyObject* self, void*) {
+  return guarded([&] { return to_float(value_of<layout::Rect>(self).*Field); });
+}
+
+PyObject* rect_x1(PyObject* self, void*) {
+  return guarded([&] {
+    const auto& r = value_of<layout::Rect>(self);
+    return to_float(r.x + r.w);
+  });
+}
+
+PyObject* rect_y1(PyObject* self, void*) {
+  return guarded([&] {
+    const auto& r = value_of<layout::Rect>(self);
+    return to_float(r.y + r.h);
+  });
+}
+
+PyObject* rect_repr(PyObject* self) {
+  return guarded([&] {
+    const auto& r = value_of<layout::Rect>(self);
+    using layout::format_fixed;
+    const std::string text = "Rect(x=" + format_fixed(r.x, 2) + ", y=" + format_fixed(r.y, 2) +
+                             ", w=" + format_fixed(r.w, 2) + ", h=" + format_fixed(r.h, 2) + ")";
+    return to_str(text);
+  });
+}
+
+template <layout::Rect layout::AxesLayout::*Field>
+PyObject* axes_rect(PyObject* self, void*) {
+  return guarded([&] { return new_rect(value_of<layout::AxesLayout>(self).*Field); });
+}
+
+template <layout::Rect layout::Layout::*Field>
+PyObject* layout_rect(PyObject* self, void*) {
+  return guarded([&] { return new_rect(value_of<layout::Layout>(self).*Field); });
+}
+
+PyObject* layout_axes(PyObject* self, void*) {
+  return guarded([&] {
+    return to_list(value_of<layout::Layout>(self).axes, [](const layout::AxesLayout& a) {
+      return new_value_object(axes_layout_type, a);
+    });
+  });
+}
+
+template <class Value>
+PyTypeObject* create_type(const char* name, const char* doc, PyGetSetDef* getset,
+                          reprfunc repr = nullptr) {
+  std::vector<PyType_Slot> slots = {
+      {Py_tp_doc, const_cast<char*>(doc)},
+      {Py_tp_dealloc, reinterpret_cast<void*>(value_dealloc<Value>)},
+      {Py_tp_getset, getset},
+  };
+  if (repr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(repr)});
+  slots.push_back({0, nullptr});
+  PyType_Spec spec = {name, static_cast<int>(sizeof(ValueObject<Value>)), 0,
+                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION |
+                          Py_TPFLAGS_IMMUTABLETYPE,
+                      slots.data()};
+  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+}
+
+}  // namespace
+
+PyTypeObject* rect_type() {
+  static PyGetSetDef getset[] = {
+      {"x", rect_field<&layout::Rect::x>, nullptr, "Left edge.", nullptr},
+      {"y", rect_field<&layout::Rect::y>, nullptr, "Top edge.", nullptr},
+      {"w", rect_field<&layout::Rect::w>, nullptr, "Width.", nullptr},
+      {"h", rect_field<&layout::Rect::h>, nullptr, "Height.", nullptr},
+      {"x1", rect_x1, nullptr, "Right edge, x + w.", nullptr},
+      {"y1", rect_y1, nullptr, "Bottom edge, y + h.", nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  // One class for the life of the process, shared by every import of the module.
+  static PyTypeObject* type = create_type<layout::Rect>(
+      "_veltrano_core.Rect",
+      "An axis-aligned rectangle `(x, y, w, h)` returned by [`solve_layout`].", getset,
+      rect_repr);
+  return type;
+}
+
+PyTypeObject* axes_layout_type() {
+  static PyGetSetDef getset[] = {
+      {"cell", axes_rect<&layout::AxesLayout::cell>, nullptr, nullptr, nullptr},
+      {"plot", axes_rect<&layout::AxesLayout::plot>, nullptr, nullptr, nullptr},
+      {"title", axes_rect<&layout::AxesLayout::title>, nullptr, nullptr, nullptr},
+      {"xlabel", axes_rect<&layout::AxesLayout::xlabel>, nullptr, nullptr, nullptr},
+      {"ylabel", axes_rect<&layout::AxesLayout::ylabel>, nullptr, nullptr, nullptr},
+      {"x_tick", axes_rect<&layout::AxesLayout::x_tick>, nullptr, nullptr, nullptr},
+      {"y_tick", axes_rect<&layout::AxesLayout::y_tick>, nullptr, nullptr, nullptr},
+      {"cbar", axes_rect<&layout::AxesLayout::cbar>, nullptr, nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  static PyTypeObject* type = create_type<layout::AxesLayout>(
+      "_veltrano_core.AxesLayout", "Computed rectangles for one axes.", getset);
+  return type;
+}
+
+PyTypeObject* layout_type() {
+  static PyGetSetDef getset[] = {
+      {"axes", layout_axes, nullptr, nullptr, nullptr},
+      {"suptitle", layout_rect<&layout::Layout::suptitle>, nullptr, nullptr, nullptr},
+      {"legend", layout_rect<&layout::Layout::legend>, nullptr, nullptr, nullptr},
+      {nullptr, nullptr, nullptr, nullptr, nullptr},
+  };
+  static PyTypeObject* type = create_type<layout::Layout>(
+      "_veltrano_core.Layout", "The full solved figure layout.", getset);
+  return type;
+}
+
+PyObject* new_layout_object(const layout::Layout& value) {
+  return new_value_object(layout_type, value);
+}
+
+}  // namespace veltrano::py
