@@ -63,6 +63,9 @@ FUNCTIONS = [
     "perceptual_uniformity(table)",
 ]
 
+# Functions whose docstring is their text signature alone.
+SIGNATURE_ONLY = {"histogram", "contour_lines", "contourf_image", "hist2d", "gaussian_kde", "hexbin"}
+
 # Every Scene method's text signature, in method-table order.
 METHODS = [
     'add_path($self, points, stroke_color=None, stroke_width=1.0, fill_color=None, close=False, dash=None, cap="butt", join="round", fill_rule="nonzero")',
@@ -123,9 +126,9 @@ def test_function_text_signature(signature):
         pytest.skip(f"{name} is not registered yet")
     function = getattr(core, name)
     assert function.__text_signature__ == signature[len(name):]
-    # CPython moves the signature line out of __doc__; the prose stays.
-    assert function.__doc__
-    inspect.signature(function)
+    # CPython moves the signature line out of __doc__; the prose stays where there is some.
+    assert function.__doc__ or name in SIGNATURE_ONLY
+    assert str(inspect.signature(function)) == signature[len(name):]
 
 
 @pytest.mark.parametrize("signature", METHODS, ids=name_of)
