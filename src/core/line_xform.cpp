@@ -18,6 +18,10 @@ double non_negative(double v) { return v > 0 ? v : 0; }
 // line from the last kept point, and keeps every point where the line doubles back. Points
 // stream in one at a time and kept points go straight into the path, so a long run needs no
 // buffer of its own.
+//
+// A line may also turn back inside its corridor without passing the anchor (dense noise, a
+// spike drawn out and back). The farthest point reached along the direction is then kept
+// before the candidate when it lies more than tau beyond it, so no excursion is cut off.
 class RunSimplifier {
  public:
   RunSimplifier(Path& path, double tau) : path_(path), tau_(tau), tau2_(tau * tau) {}
@@ -34,7 +38,7 @@ class RunSimplifier {
       // The direction is the first offset from the anchor longer than tau; the point after
       // it is the first one examined against it.
       if (pending_ && norm2(heading_) > tau2_) {
-        set_direction(heading_);
+        set_direction(anchor_, candidate_);
         examine(o);
       } else {
         heading_ = minus(o, anchor_);
@@ -48,14 +52,30 @@ class RunSimplifier {
 
   // Ends the run; its last point is always kept, and a two-point run is kept as it is.
   void finish() {
-    if (count_ == 2 || (count_ > 2 && !(last_in_ == last_out_))) emit_line(last_in_);
+    if (count_ == 2) {
+      emit_line(last_in_);
+    } else if (count_ > 2) {
+      emit_turn();
+      if (!(last_in_ == last_out_)) emit_line(last_in_);
+    }
   }
 
  private:
-  void set_direction(Point h) {
+  // The direction from the anchor `from` towards the candidate `to`.
+  void set_direction(Point from, Point to) {
     has_direction_ = true;
-    heading_ = h;
-    length2_ = norm2(h);
+    heading_ = minus(to, from);
+    length2_ = norm2(heading_);
+    candidate_t_ = farthest_t_ = length2_;
+    farthest_ = to;
+  }
+
+  // Keeps the farthest point of the segment when the candidate fell back from it by more
+  // than tau along the direction.
+  void emit_turn() {
+    if (has_direction_ && farthest_t_ - candidate_t_ > tau_ * std::sqrt(length2_)) {
+      emit_line(farthest_);
+    }
   }
 
   void examine(Point o) {
@@ -72,15 +92,21 @@ class RunSimplifier {
       keep_candidate = tau_ < std::sqrt(left_) + std::sqrt(right_);
     }
     if (keep_candidate) {
+      emit_turn();
       emit_line(candidate_);
       anchor_ = candidate_;
       left_ = right_ = 0;
-      const Point q = minus(o, candidate_);
-      if (norm2(q) > tau2_) {
-        set_direction(q);
+      if (norm2(minus(o, candidate_)) > tau2_) {
+        set_direction(candidate_, o);
       } else {
         has_direction_ = false;
         pending_ = false;
+      }
+    } else {
+      candidate_t_ = t;
+      if (t > farthest_t_) {
+        farthest_t_ = t;
+        farthest_ = o;
       }
     }
     candidate_ = o;
@@ -98,8 +124,9 @@ class RunSimplifier {
   Path& path_;
   double tau_, tau2_;
   size_t count_ = 0;
-  Point anchor_, candidate_, heading_, last_in_, last_out_;
+  Point anchor_, candidate_, heading_, farthest_, last_in_, last_out_;
   double length2_ = 0, left_ = 0, right_ = 0;
+  double candidate_t_ = 0, farthest_t_ = 0;  // projections on the heading from the anchor
   bool has_direction_ = false, pending_ = false;
 };
 

@@ -110,6 +110,18 @@ TEST(LineXform, GoingBackPastTheAnchorKeepsTheTurn) {
             (Points{{0, 0}, {3, 0}, {-1, 0}}));
 }
 
+TEST(LineXform, TurnInsideTheCorridorKeepsTheFarthestPoint) {
+  // Out to (3, 0) and back along itself: the tip is kept although no point leaves the
+  // corridor or passes the anchor.
+  EXPECT_EQ(simplified({{5, 0}, {5, 1}, {5, 2}, {5, 3}, {5, 2}, {5, 1}, {5, 0}}, 0.1),
+            (Points{{5, 0}, {5, 3}, {5, 0}}));
+  EXPECT_EQ(simplified({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {1, 0.01}, {-1, 0}}, 0.1),
+            (Points{{0, 0}, {3, 0}, {1, 0.01}, {-1, 0}}));
+  // Falling back by less than tau is within tolerance and keeps nothing extra.
+  EXPECT_EQ(simplified({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2.95, 0}, {4, 0}}, 0.1),
+            (Points{{0, 0}, {4, 0}}));
+}
+
 TEST(LineXform, ShortStepsNeverSetADirection) {
   // No offset from the anchor exceeds tau: only the end points remain.
   EXPECT_EQ(simplified({{0, 0}, {0.1, 0.1}, {0.2, 0}, {0.3, 0.1}}, 1.0),
@@ -134,6 +146,32 @@ TEST(LineXform, NoisyLineStaysNearItsSimplification) {
     double best = distance_to_segment(p, out[seg], out[seg + 1]);
     if (seg > 0) best = std::min(best, distance_to_segment(p, out[seg - 1], out[seg]));
     ASSERT_LE(best, 2 * tau) << p.x;
+  }
+}
+
+TEST(LineXform, DenseNoiseKeepsItsEnvelope) {
+  // Many points per corridor width jumping far up and down: the drawn band must span what
+  // the data spans in every stretch, not only where the line happens to turn past an anchor.
+  std::mt19937 rng(3);
+  std::normal_distribution<double> noise(0, 20);
+  Points pts;
+  for (int i = 0; i < 50000; ++i) pts.push_back({i * 0.001, noise(rng)});
+  const Points out = simplified(pts, 0.1);
+  EXPECT_LT(out.size(), pts.size());
+  for (size_t begin = 0; begin < pts.size(); begin += 5000) {
+    const double x0 = pts[begin].x, x1 = pts[begin + 4999].x;
+    double raw_lo = INFINITY, raw_hi = -INFINITY, kept_lo = INFINITY, kept_hi = -INFINITY;
+    for (size_t i = begin; i < begin + 5000; ++i) {
+      raw_lo = std::min(raw_lo, pts[i].y);
+      raw_hi = std::max(raw_hi, pts[i].y);
+    }
+    for (const Point& p : out) {
+      if (p.x < x0 || p.x > x1) continue;
+      kept_lo = std::min(kept_lo, p.y);
+      kept_hi = std::max(kept_hi, p.y);
+    }
+    EXPECT_NEAR(kept_lo, raw_lo, 0.1) << x0;
+    EXPECT_NEAR(kept_hi, raw_hi, 0.1) << x0;
   }
 }
 
