@@ -29,6 +29,29 @@ extern const FunctionDef contourf_image_function;
 extern const FunctionDef hist2d_function;
 extern const FunctionDef gaussian_kde_function;
 extern const FunctionDef hexbin_function;
+extern const FunctionDef map_colors_function;
+extern const FunctionDef colormap_table_function;
+extern const FunctionDef colormap_table_from_stops_function;
+extern const FunctionDef categorical_palette_function;
+extern const FunctionDef list_colormaps_function;
+extern const FunctionDef list_palettes_function;
+extern const FunctionDef colormap_rgba_lut_function;
+extern const FunctionDef srgb_to_oklab_function;
+extern const FunctionDef oklab_to_srgb_function;
+extern const FunctionDef srgb_to_oklch_function;
+extern const FunctionDef oklch_to_srgb_function;
+extern const FunctionDef srgb_to_lab_function;
+extern const FunctionDef lab_to_srgb_function;
+extern const FunctionDef srgb_to_xyz_function;
+extern const FunctionDef xyz_to_srgb_function;
+extern const FunctionDef srgb_to_linear_function;
+extern const FunctionDef linear_to_srgb_function;
+extern const FunctionDef srgb_to_cam16ucs_function;
+extern const FunctionDef cam16ucs_to_srgb_function;
+extern const FunctionDef cam16ucs_distance_function;
+extern const FunctionDef simulate_cvd_function;
+extern const FunctionDef cvd_safety_ratio_function;
+extern const FunctionDef perceptual_uniformity_function;
 
 // Scene methods
 extern const SceneMethodDef add_path_method;
@@ -36,6 +59,8 @@ extern const SceneMethodDef add_band_xform_method;
 extern const SceneMethodDef add_line_xform_method;
 extern const SceneMethodDef add_markers_xform_method;
 extern const SceneMethodDef add_markers_xform_colored_method;
+extern const SceneMethodDef add_colormapped_image_method;
+extern const SceneMethodDef add_image_method;
 extern const SceneMethodDef begin_group_method;
 extern const SceneMethodDef end_group_method;
 

@@ -203,6 +203,16 @@ F64Data FromPython<F64Data>::convert(PyObject* o) {
   return {convert_sequence<double>(o)};
 }
 
+ColorStop FromPython<ColorStop>::convert(PyObject* o) {
+  PyObject* const* items = tuple_items(o, 2);
+  const double position = FromPython<double>::convert(items[0]);
+  return {position, FromPython<Rgb>::convert(items[1])};
+}
+
+std::vector<ColorStop> FromPython<std::vector<ColorStop>>::convert(PyObject* o) {
+  return convert_sequence<ColorStop>(o);
+}
+
 void Args::prefix_type_error(const char* name) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
 #if PY_VERSION_HEX >= 0x030C0000

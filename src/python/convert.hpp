@@ -33,6 +33,12 @@ struct ByteList {
 
 using Rgb = std::array<uint8_t, 3>;
 using Float3 = std::array<double, 3>;
+
+// One (position, (r, g, b)) tuple of a colormap's stops.
+struct ColorStop {
+  double position = 0;
+  Rgb color{};
+};
 using Float4 = std::array<double, 4>;
 // The band sizes of one solve_layout cell and one (row, col, rowspan, colspan) span.
 using CellTuple = std::array<double, 9>;
@@ -74,6 +80,8 @@ VELTRANO_CONVERSION(std::vector<core::Color>);
 VELTRANO_CONVERSION(std::vector<std::string>);
 VELTRANO_CONVERSION(FloatList);
 VELTRANO_CONVERSION(F64Data);
+VELTRANO_CONVERSION(ColorStop);
+VELTRANO_CONVERSION(std::vector<ColorStop>);
 
 #undef VELTRANO_CONVERSION
 

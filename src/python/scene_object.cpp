@@ -62,6 +62,8 @@ PyMethodDef* scene_methods() {
       scene_method_entry<add_line_xform_method>(),
       scene_method_entry<add_markers_xform_method>(),
       scene_method_entry<add_markers_xform_colored_method>(),
+      scene_method_entry<add_colormapped_image_method>(),
+      scene_method_entry<add_image_method>(),
       scene_method_entry<begin_group_method>(),
       scene_method_entry<end_group_method>(),
       {nullptr, nullptr, 0, nullptr},

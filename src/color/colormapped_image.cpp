@@ -1,0 +1,45 @@
+#include "color/colormapped_image.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "color/mapper.hpp"
+#include "core/checked_size.hpp"
+#include "core/error.hpp"
+
+namespace veltrano::color {
+
+core::ImageData colormapped_image(std::span<const double> values, const FieldLayout& layout,
+                                  std::span<const uint8_t> lut, std::string_view norm,
+                                  double vmin, double vmax) {
+  const size_t width = layout.width, height = layout.height;
+  const size_t pixels = core::checked_product({width, height}, "image");
+  if (values.size() < pixels) {
+    throw InternalError("field of " + std::to_string(values.size()) + " values is shorter than " +
+                        std::to_string(width) + " x " + std::to_string(height));
+  }
+  const ColorMapper mapper(lut, norm, vmin, vmax);
+  std::vector<uint8_t> rgba(core::checked_product({pixels, 4}, "image"), 0);
+  std::vector<float> field(pixels, NAN);
+  for (size_t r = 0; r < height; ++r) {
+    const size_t source_row = layout.origin_upper ? r : height - 1 - r;
+    const double* row = values.data() + source_row * width;
+    for (size_t c = 0; c < width; ++c) {
+      const double v = row[layout.flip_x ? width - 1 - c : c];
+      const double t = mapper.position(v);
+      if (std::isnan(t)) continue;
+      const size_t at = r * width + c;
+      field[at] = static_cast<float>(t);
+      std::memcpy(&rgba[4 * at], &lut[4 * mapper.entry_at(t)], 4);
+    }
+  }
+  core::ImageData image;
+  image.rgba = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
+  image.width = layout.width;
+  image.height = layout.height;
+  return image.with_field(std::move(field), std::vector<uint8_t>(lut.begin(), lut.end()));
+}
+
+}  // namespace veltrano::color

@@ -1,0 +1,46 @@
+#pragma once
+
+// Mapping data values through a norm onto the entries of an RGBA lookup table.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/scale.hpp"
+#include "core/scene.hpp"
+
+namespace veltrano::color {
+
+class ColorMapper {
+ public:
+  // `lut` is borrowed; `norm` names a scale ("linear", "log", "symlog[:t]", "logit").
+  ColorMapper(std::span<const uint8_t> lut, std::string_view norm, double vmin, double vmax);
+
+  // The clamped position of v between vmin and vmax under the norm, or NaN when v does not
+  // transform to a finite value.
+  double position(double v) const;
+
+  // The LUT entry a position in [0, 1] selects: round(t · 255) in single precision. Throws
+  // InternalError when the LUT is too short to hold it.
+  size_t entry_at(double t) const;
+
+  // The LUT entry of v, or kTransparent when v does not transform to a finite value. Throws
+  // InternalError when the LUT is too short for the entry v selects.
+  static constexpr int kTransparent = -1;
+  int entry(double v) const;
+
+  // The color of v: the four bytes of its entry, transparent black for kTransparent.
+  core::Color map(double v) const;
+
+ private:
+  std::span<const uint8_t> lut_;
+  core::ScaleFn scale_;
+  double lo_ = 0, span_ = 1;
+};
+
+// The LUT entry of every value, in order (ColorMapper::entry); the caller owns the LUT.
+std::vector<int16_t> map_entries(std::span<const double> values, std::span<const uint8_t> lut,
+                                 double vmin, double vmax, std::string_view norm);
+
+}  // namespace veltrano::color
