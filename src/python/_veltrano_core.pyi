@@ -16,6 +16,7 @@ __all__ = [
     "paired_range",
     "offset_range",
     "histogram",
+    "map_colors",
     "set_sans_serif",
     "get_sans_serif",
     "set_mathtext_fontset",
@@ -28,11 +29,36 @@ __all__ = [
     "hist2d",
     "gaussian_kde",
     "hexbin",
+    "colormap_table",
+    "colormap_table_from_stops",
+    "categorical_palette",
+    "list_colormaps",
+    "list_palettes",
+    "colormap_rgba_lut",
+    "srgb_to_oklab",
+    "oklab_to_srgb",
+    "srgb_to_oklch",
+    "oklch_to_srgb",
+    "srgb_to_lab",
+    "lab_to_srgb",
+    "srgb_to_xyz",
+    "xyz_to_srgb",
+    "srgb_to_linear",
+    "linear_to_srgb",
+    "srgb_to_cam16ucs",
+    "cam16ucs_to_srgb",
+    "cam16ucs_distance",
+    "simulate_cvd",
+    "cvd_safety_ratio",
+    "perceptual_uniformity",
 ]
 
 _RGBA = tuple[int, int, int, int]
 # A float64 buffer (such as a NumPy array) or any sequence of floats.
 _Floats = Buffer | Sequence[float]
+_RGB = tuple[int, int, int]
+_F3 = tuple[float, float, float]
+_Bytes = bytes | bytearray | Sequence[int]
 _Extent = tuple[float, float]
 _CellBands = tuple[float, float, float, float, float, float, float, float, float]
 
@@ -114,6 +140,34 @@ class Scene:
         edge_width: float = 1.0,
         x_scale: str = "linear",
         y_scale: str = "linear",
+    ) -> None: ...
+    def add_colormapped_image(
+        self,
+        values: _Floats,
+        width: int,
+        height: int,
+        vmin: float,
+        vmax: float,
+        lut: _Bytes,
+        origin_upper: bool,
+        x: float,
+        y: float,
+        w: float,
+        h: float,
+        norm: str = "linear",
+        flip_x: bool = False,
+    ) -> None: ...
+    def add_image(
+        self,
+        rgba: _Bytes,
+        width: int,
+        height: int,
+        x: float,
+        y: float,
+        w: float,
+        h: float,
+        flip_x: bool = False,
+        flip_y: bool = False,
     ) -> None: ...
     def begin_group(
         self,
@@ -260,3 +314,26 @@ def hexbin(
     ylo: float,
     yhi: float,
 ) -> list[tuple[float, float, float]]: ...
+def map_colors(values: _Floats, lut: _Bytes, vmin: float, vmax: float, norm: str) -> list[_RGBA]: ...
+def colormap_table(name: str) -> list[_RGB] | None: ...
+def colormap_table_from_stops(stops: Sequence[tuple[float, _RGB]], space: str) -> list[_RGB]: ...
+def categorical_palette(name: str) -> list[_RGB] | None: ...
+def list_colormaps(category: str | None = None) -> list[str]: ...
+def list_palettes() -> list[str]: ...
+def colormap_rgba_lut(table: Sequence[_RGB], alpha: float) -> bytes: ...
+def srgb_to_oklab(rgb: _RGB) -> _F3: ...
+def oklab_to_srgb(lab: _F3) -> _RGB: ...
+def srgb_to_oklch(rgb: _RGB) -> _F3: ...
+def oklch_to_srgb(lch: _F3) -> _RGB: ...
+def srgb_to_lab(rgb: _RGB) -> _F3: ...
+def lab_to_srgb(lab: _F3) -> _RGB: ...
+def srgb_to_xyz(rgb: _RGB) -> _F3: ...
+def xyz_to_srgb(xyz: _F3) -> _RGB: ...
+def srgb_to_linear(rgb: _RGB) -> _F3: ...
+def linear_to_srgb(rgb: _F3) -> _RGB: ...
+def srgb_to_cam16ucs(rgb: _RGB) -> _F3: ...
+def cam16ucs_to_srgb(ucs: _F3) -> _RGB: ...
+def cam16ucs_distance(a: _RGB, b: _RGB) -> float: ...
+def simulate_cvd(rgb: _RGB, kind: str) -> _RGB: ...
+def cvd_safety_ratio(table: Sequence[_RGB], kind: str) -> float: ...
+def perceptual_uniformity(table: Sequence[_RGB]) -> float: ...
