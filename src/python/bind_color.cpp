@@ -119,7 +119,9 @@ PyObject* perceptual_uniformity(const Args& args) {
 }  // namespace
 
 const FunctionDef map_colors_function{
-    {"map_colors", {{"values"}, {"lut"}, {"vmin"}, {"vmax"}, {"norm"}}, ""}, map_colors};
+    {"map_colors",
+     {{"values"}, {"lut"}, {"vmin"}, {"vmax"}, {"norm"}},
+     "Map every value through the norm onto an RGBA lookup table, as (r, g, b, a) tuples."}, map_colors};
 
 const FunctionDef colormap_table_function{
     {"colormap_table",

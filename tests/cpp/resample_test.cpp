@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/resample.hpp"
+#include "ramp_lut.hpp"
 
 using namespace veltrano::core;
 
@@ -18,18 +19,6 @@ ImageData rgba_image(Bytes bytes, uint32_t w, uint32_t h) {
   image.width = w;
   image.height = h;
   return image;
-}
-
-// Entry i is (i, 255 - i, 7, 200).
-Bytes ramp_lut() {
-  Bytes lut(1024);
-  for (size_t i = 0; i < 256; ++i) {
-    lut[4 * i] = static_cast<uint8_t>(i);
-    lut[4 * i + 1] = static_cast<uint8_t>(255 - i);
-    lut[4 * i + 2] = 7;
-    lut[4 * i + 3] = 200;
-  }
-  return lut;
 }
 
 Bytes pixel(const ImageData& image, size_t x, size_t y) {

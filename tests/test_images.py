@@ -1,0 +1,81 @@
+"""Scene.add_image and Scene.add_colormapped_image through the Python surface."""
+
+import io
+
+import numpy as np
+import pytest
+
+import _veltrano_core as core
+
+
+def ramp_lut():
+    return core.colormap_rgba_lut([(i, 255 - i, 7) for i in range(256)], 1.0)
+
+
+def rendered(scene):
+    if not hasattr(scene, "to_png"):
+        pytest.skip("Scene.to_png is not registered yet")
+    image = pytest.importorskip("PIL.Image")
+    return np.asarray(image.open(io.BytesIO(scene.to_png(dpi=72.0))).convert("RGBA"))
+
+
+def test_add_image_accepts_bytes_and_int_sequences():
+    scene = core.Scene(10, 10)
+    pixels = bytes([255, 0, 0, 255, 0, 0, 255, 255])
+    assert scene.add_image(pixels, 2, 1, 0, 0, 10, 10) is None
+    scene.add_image(bytearray(pixels), 2, 1, 0, 0, 10, 10, flip_x=True, flip_y=True)
+    scene.add_image(list(pixels), 2, 1, 10, 10, -10, -10, flip_x=np.bool_(True))
+    scene.add_image(b"\x01", 2, 1, 0, 0, 1, 1, flip_y=True)  # short buffers are kept as given
+
+
+@pytest.mark.parametrize("kwargs, error, fragment", [
+    (dict(width=-1), OverflowError, "out of range"),
+    (dict(height=2**32), OverflowError, "out of range"),
+    (dict(flip_x=1), TypeError, "argument 'flip_x'"),
+    (dict(rgba=[256]), OverflowError, "out of range"),
+    (dict(x="a"), TypeError, "argument 'x'"),
+])
+def test_add_image_argument_errors(kwargs, error, fragment):
+    args = dict(rgba=bytes(4), width=1, height=1, x=0.0, y=0.0, w=1.0, h=1.0) | kwargs
+    with pytest.raises(error, match=fragment):
+        core.Scene(1, 1).add_image(**args)
+
+
+def test_add_colormapped_image_inputs():
+    scene = core.Scene(10, 10)
+    values = np.arange(6, dtype=np.float64)
+    assert scene.add_colormapped_image(values, 3, 2, 0.0, 5.0, ramp_lut(), True, 0, 0, 10, 10) is None
+    scene.add_colormapped_image(values.tolist(), 3, 2, 1.0, 5.0, list(ramp_lut()), False,
+                                0, 0, 10, 10, norm="log", flip_x=True)
+    scene.add_colormapped_image([], 0, 0, 0.0, 1.0, ramp_lut(), True, 0, 0, 1, 1)
+
+
+@pytest.mark.parametrize("values, lut, fragment", [
+    ([0.0, 1.0, 2.0], ramp_lut(), "shorter"),
+    ([0.0, 1.0, 2.0, 3.0], ramp_lut()[:8], "lookup table"),
+])
+def test_add_colormapped_image_short_inputs_fail(values, lut, fragment):
+    scene = core.Scene(10, 10)
+    with pytest.raises(BaseException, match=fragment) as info:
+        scene.add_colormapped_image(values, 2, 2, 0.0, 3.0, lut, True, 0, 0, 10, 10)
+    assert not isinstance(info.value, Exception)
+
+
+def test_colormapped_image_pixels_follow_origin_and_flip():
+    scene = core.Scene(4, 4)
+    # Data row 0 is [0, 1]; origin at the bottom puts it in the lower half, flip_x mirrors it.
+    scene.add_colormapped_image([0.0, 1.0, np.nan, 0.5], 2, 2, 0.0, 1.0, ramp_lut(), False,
+                                0, 0, 4, 4, flip_x=True)
+    pixels = rendered(scene)
+    assert tuple(pixels[3, 0]) == (255, 0, 7, 255)  # bottom left: value 1
+    assert tuple(pixels[3, 3]) == (0, 255, 7, 255)  # bottom right: value 0
+    assert tuple(pixels[0, 3]) == (255, 255, 255, 255)  # NaN: transparent over the white page
+
+
+def test_flipped_image_pixels():
+    scene = core.Scene(2, 1)
+    red, blue = [255, 0, 0, 255], [0, 0, 255, 255]
+    scene.add_image(bytes(red + blue), 2, 1, 2, 0, -2, 1, flip_x=True)
+    pixels = rendered(scene)
+    assert tuple(pixels[0, 0]) == (0, 0, 255, 255)
+    assert tuple(pixels[0, 1]) == (255, 0, 0, 255)
