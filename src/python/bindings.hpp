@@ -63,5 +63,6 @@ extern const SceneMethodDef add_colormapped_image_method;
 extern const SceneMethodDef add_image_method;
 extern const SceneMethodDef begin_group_method;
 extern const SceneMethodDef end_group_method;
+extern const SceneMethodDef to_pdf_method;
 
 }  // namespace veltrano::py

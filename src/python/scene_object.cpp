@@ -66,6 +66,7 @@ PyMethodDef* scene_methods() {
       scene_method_entry<add_image_method>(),
       scene_method_entry<begin_group_method>(),
       scene_method_entry<end_group_method>(),
+      scene_method_entry<to_pdf_method>(),
       {nullptr, nullptr, 0, nullptr},
   };
   return methods;

@@ -1,0 +1,312 @@
+#include "pdf/render.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace veltrano::pdf {
+
+namespace {
+
+Rgb8 rgb(core::Color c) { return {c.r, c.g, c.b}; }
+
+float opacity(core::Color c) { return std::min(c.a / 255.0f, 1.0f); }
+
+Fill to_pdf_fill(core::Color color, core::FillRule rule) { return {rgb(color), opacity(color), rule}; }
+
+std::optional<Stroke> optional_stroke(const std::optional<core::Stroke>& stroke) {
+  if (!stroke) return std::nullopt;
+  return pdf::to_pdf_stroke(*stroke);
+}
+
+Transform translation(double x, double y) {
+  return {1, 0, 0, 1, static_cast<float>(x), static_cast<float>(y)};
+}
+
+// Shortest decimal text that reads back to the same double, written out without an exponent.
+std::string size_text(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+  const std::string_view sci(buf, static_cast<size_t>(end - buf));
+  const size_t e_at = sci.find('e');
+  std::string digits;
+  for (const char c : sci.substr(0, e_at)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const int exponent = std::stoi(std::string(sci.substr(e_at + 1)));
+  std::string out = v < 0 ? "-" : "";
+  const int int_digits = exponent + 1;  // digits before the decimal point
+  if (int_digits <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-int_digits), '0') + digits;
+  } else if (static_cast<size_t>(int_digits) >= digits.size()) {
+    out += digits + std::string(static_cast<size_t>(int_digits) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<size_t>(int_digits)) + "." +
+           digits.substr(static_cast<size_t>(int_digits));
+  }
+  return out;
+}
+
+double rounded(double v) { return std::round(v); }  // half away from zero
+
+}  // namespace
+
+std::optional<Path> to_pdf_path(std::span<const core::PathSeg> segments) {
+  Path path;
+  path.elems.reserve(segments.size() + 1);
+  std::array<float, 2> start{0, 0};
+  bool subpath_open = false;
+  const auto f32 = [](core::Point p) {
+    return std::array<float, 2>{static_cast<float>(p.x), static_cast<float>(p.y)};
+  };
+  for (const core::PathSeg& seg : segments) {
+    if (seg.kind == core::SegKind::MoveTo) {
+      if (!path.elems.empty() && path.elems.back().kind == core::SegKind::MoveTo) {
+        path.elems.back().pts[0] = f32(seg.pts[0]);
+      } else {
+        path.elems.push_back({core::SegKind::MoveTo, {f32(seg.pts[0])}});
+      }
+      start = f32(seg.pts[0]);
+      subpath_open = true;
+      continue;
+    }
+    if (seg.kind == core::SegKind::Close) {
+      if (!path.elems.empty() && path.elems.back().kind != core::SegKind::Close) {
+        path.elems.push_back({core::SegKind::Close, {}});
+      }
+      subpath_open = false;
+      continue;
+    }
+    if (!subpath_open) {
+      // Drawing after a close (or before any move) continues from the last subpath's start.
+      path.elems.push_back({core::SegKind::MoveTo, {start}});
+      subpath_open = true;
+    }
+    PathElem elem{seg.kind, {}};
+    for (int i = 0; i < core::point_count(seg.kind); ++i) elem.pts[i] = f32(seg.pts[i]);
+    path.elems.push_back(elem);
+  }
+  if (path.elems.size() < 2) return std::nullopt;
+  for (const PathElem& e : path.elems) {
+    for (int i = 0; i < core::point_count(e.kind); ++i) {
+      if (!std::isfinite(e.pts[i][0]) || !std::isfinite(e.pts[i][1])) return std::nullopt;
+    }
+  }
+  return path;
+}
+
+Stroke to_pdf_stroke(const core::Stroke& stroke) {
+  Stroke out;
+  out.color = rgb(stroke.color);
+  out.opacity = opacity(stroke.color);
+  out.width = static_cast<float>(stroke.width);
+  out.miter_limit = 10.0f;
+  out.cap = stroke.cap;
+  out.join = stroke.join;
+  if (stroke.dash) out.dash = Dash{*stroke.dash, 0.0f};
+  return out;
+}
+
+std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run) {
+  std::vector<GlyphRecord> records;
+  records.reserve(run.glyphs.size());
+  const float size = run.size;
+  const auto text_len = static_cast<uint32_t>(std::min<size_t>(run.text.size(), UINT32_MAX));
+  float pen = 0;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    const core::PositionedGlyph& g = run.glyphs[i];
+    const uint32_t next = i + 1 < run.glyphs.size() ? run.glyphs[i + 1].cluster : text_len;
+    GlyphRecord r;
+    r.glyph_id = g.glyph_id;
+    r.text_start = g.cluster;
+    r.text_end = std::min(text_len, std::max(next, g.cluster));
+    r.x_advance = g.advance / size;
+    r.x_offset = (g.x - pen) / size;
+    r.y_offset = -g.y / size;
+    r.y_advance = 0;
+    pen += g.advance;
+    records.push_back(r);
+  }
+  return records;
+}
+
+std::optional<PixelSize> embedded_pixel_size(PixelSize source, double extent_w, double extent_h,
+                                             double dpi) {
+  if (!(std::isfinite(dpi) && dpi > 0)) dpi = 200;
+  const double iw = source.width, ih = source.height;
+  double tw = extent_w * dpi / 72.0;
+  double th = extent_h * dpi / 72.0;
+  if (tw >= iw && (iw < 2 || iw >= extent_w)) tw = iw;
+  if (th >= ih && (ih < 2 || ih >= extent_h)) th = ih;
+  if (source.width == 0 || source.height == 0 || !(std::isfinite(tw) && tw > 0) ||
+      !(std::isfinite(th) && th > 0)) {
+    return std::nullopt;
+  }
+  tw = std::max(rounded(tw), 1.0);
+  th = std::max(rounded(th), 1.0);
+  constexpr double max_pixels = 16'000'000.0;
+  if (tw * th > max_pixels) {
+    const double factor = std::sqrt(max_pixels / (tw * th));
+    tw = std::max(rounded(tw * factor), 1.0);
+    th = std::max(rounded(th * factor), 1.0);
+  }
+  const auto to_u32 = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0)); };
+  return PixelSize{to_u32(tw), to_u32(th)};
+}
+
+PdfRenderer::PdfRenderer(Document& document, double dpi) : doc_(document), dpi_(dpi) {}
+
+void PdfRenderer::render_node(const core::Node& node) {
+  std::visit([this](const auto& payload) { render(payload); }, node.payload);
+}
+
+void PdfRenderer::render(const core::PathNode& node) {
+  const auto path = to_pdf_path(node.path);
+  if (!path) return;
+  doc_.set_fill(node.fill ? std::optional(to_pdf_fill(*node.fill, node.fill_rule)) : std::nullopt);
+  doc_.set_stroke(optional_stroke(node.stroke));
+  doc_.draw_path(*path);
+}
+
+FontId PdfRenderer::font_for(const core::FontData& font) {
+  const void* key = font.bytes.get();
+  if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const auto id = doc_.load_font(font.bytes, font.index);
+  if (!id) throw InternalError("invalid font data");
+  fonts_.emplace(key, *id);
+  return *id;
+}
+
+void PdfRenderer::render(const core::TextNode& node) {
+  for (const core::GlyphRun& run : node.runs) {
+    if (run.glyphs.empty()) continue;
+    const FontId font = font_for(run.font);
+    const auto records = glyph_records(run);
+    doc_.set_fill(to_pdf_fill(node.color, core::FillRule::NonZero));
+    doc_.set_stroke(std::nullopt);
+    doc_.draw_glyphs(static_cast<float>(node.x), static_cast<float>(node.y), font, run.size, records,
+                     run.text);
+  }
+}
+
+void PdfRenderer::render(const core::ImageNode& node) {
+  const core::ImageData& image = node.image;
+  const double x = std::min(node.x0, node.x1), w = std::max(node.x0, node.x1) - x;
+  const double y = std::min(node.y0, node.y1), h = std::max(node.y0, node.y1) - y;
+  const auto wf = static_cast<float>(w), hf = static_cast<float>(h);
+  if (!(std::isfinite(wf) && wf > 0 && std::isfinite(hf) && hf > 0)) return;
+  const size_t pixels = static_cast<size_t>(image.width) * image.height;
+  if (!image.rgba || pixels == 0 || pixels > SIZE_MAX / 4 || image.rgba->size() != pixels * 4) return;
+
+  const double extent_w = std::hypot(transform_.a * w, transform_.b * w);
+  const double extent_h = std::hypot(transform_.c * h, transform_.d * h);
+  PixelSize size{image.width, image.height};
+  if (const auto chosen = embedded_pixel_size(size, extent_w, extent_h, dpi_)) size = *chosen;
+
+  const auto key = std::make_tuple(static_cast<const void*>(image.rgba.get()), size.width, size.height);
+  ImageId id;
+  if (const auto it = images_.find(key); it != images_.end()) {
+    id = it->second;
+  } else {
+    id = doc_.create_image(*image.rgba, image.width, image.height);
+    images_.emplace(key, id);
+  }
+  doc_.push_transform(translation(x, y));
+  doc_.draw_image(id, wf, hf);
+  doc_.pop();
+}
+
+void PdfRenderer::render(const core::MarkersNode& node) {
+  const auto path = to_pdf_path(node.marker);
+  if (!path || node.positions.empty()) return;
+  const auto stroke = optional_stroke(node.stroke);
+  if (!node.colors) {
+    doc_.start_form();
+    doc_.set_fill(node.fill ? std::optional(to_pdf_fill(*node.fill, node.fill_rule)) : std::nullopt);
+    doc_.set_stroke(stroke);
+    doc_.draw_path(*path);
+    const FormId form = doc_.finish_form();
+    for (const core::Point& p : node.positions) {
+      doc_.push_transform(translation(p.x, p.y));
+      doc_.draw_form(form);
+      doc_.pop();
+    }
+    return;
+  }
+  const size_t count = std::min(node.colors->size(), node.positions.size());
+  doc_.set_stroke(stroke);
+  for (size_t i = 0; i < count; ++i) {
+    doc_.push_transform(translation(node.positions[i].x, node.positions[i].y));
+    doc_.set_fill(to_pdf_fill((*node.colors)[i], node.fill_rule));
+    doc_.draw_path(*path);
+    doc_.pop();
+  }
+}
+
+void PdfRenderer::render(const core::Group& group) {
+  int pushes = 0;
+  const core::Affine& t = group.transform;
+  if (!(t == core::Affine{})) {
+    doc_.push_transform({static_cast<float>(t.a), static_cast<float>(t.b), static_cast<float>(t.c),
+                         static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)});
+    ++pushes;
+  }
+  if (group.clip) {
+    if (const auto clip = to_pdf_path(group.clip->path)) {
+      doc_.push_clip(*clip, group.clip->fill_rule);
+      ++pushes;
+    }
+  }
+  if (group.opacity < 1.0f) {
+    doc_.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
+    ++pushes;
+  }
+  const core::Affine saved = transform_;
+  transform_ = transform_.then_inside(t);
+  for (const core::Node& child : group.children) render_node(child);
+  transform_ = saved;
+  for (; pushes > 0; --pushes) doc_.pop();
+}
+
+void render_into(Document& document, const core::Scene& scene, const std::optional<std::string>& alt,
+                 double dpi) {
+  const auto width = static_cast<float>(scene.width);
+  const auto height = static_cast<float>(scene.height);
+  if (!(std::isfinite(width) && width > 0 && std::isfinite(height) && height > 0)) {
+    throw Error("figure size must be positive, got " + size_text(scene.width) + " x " +
+                size_text(scene.height) + " pt");
+  }
+  document.start_page(width, height);
+  PdfRenderer renderer(document, dpi);
+  if (alt) document.start_tagged();
+  for (const core::Node& node : scene.nodes) renderer.render_node(node);
+  if (alt) {
+    document.end_tagged();
+    document.set_figure_structure(*alt);
+  }
+}
+
+std::string scene_to_pdf(const core::Scene& scene, bool tagged, const std::optional<std::string>& title,
+                         const std::optional<std::string>& alt, double dpi) {
+  Document document;
+  if (tagged) {
+    render_into(document, scene, alt ? *alt : std::string("figure"), dpi);
+    document.set_metadata({title, "veltrano", "en"});
+  } else {
+    render_into(document, scene, std::nullopt, dpi);
+  }
+  try {
+    return document.finish();
+  } catch (const Error& e) {
+    throw Error(std::string("PDF serialization failed: ") + e.what());
+  } catch (const InternalError& e) {
+    throw Error(std::string("PDF serialization failed: ") + e.what());
+  }
+}
+
+}  // namespace veltrano::pdf
