@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "svg/image_size.hpp"
 
 namespace veltrano::pdf {
 
@@ -52,7 +53,11 @@ std::string size_text(double v) {
   return out;
 }
 
-double rounded(double v) { return std::round(v); }  // half away from zero
+// A non-empty pixel grid whose buffer holds exactly width·height·4 bytes.
+bool has_matching_pixels(const core::ImageData& image) {
+  const size_t pixels = static_cast<size_t>(image.width) * image.height;
+  return image.rgba && pixels > 0 && pixels <= SIZE_MAX / 4 && image.rgba->size() == pixels * 4;
+}
 
 }  // namespace
 
@@ -135,30 +140,6 @@ std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run) {
   return records;
 }
 
-std::optional<PixelSize> embedded_pixel_size(PixelSize source, double extent_w, double extent_h,
-                                             double dpi) {
-  if (!(std::isfinite(dpi) && dpi > 0)) dpi = 200;
-  const double iw = source.width, ih = source.height;
-  double tw = extent_w * dpi / 72.0;
-  double th = extent_h * dpi / 72.0;
-  if (tw >= iw && (iw < 2 || iw >= extent_w)) tw = iw;
-  if (th >= ih && (ih < 2 || ih >= extent_h)) th = ih;
-  if (source.width == 0 || source.height == 0 || !(std::isfinite(tw) && tw > 0) ||
-      !(std::isfinite(th) && th > 0)) {
-    return std::nullopt;
-  }
-  tw = std::max(rounded(tw), 1.0);
-  th = std::max(rounded(th), 1.0);
-  constexpr double max_pixels = 16'000'000.0;
-  if (tw * th > max_pixels) {
-    const double factor = std::sqrt(max_pixels / (tw * th));
-    tw = std::max(rounded(tw * factor), 1.0);
-    th = std::max(rounded(th * factor), 1.0);
-  }
-  const auto to_u32 = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 4294967295.0)); };
-  return PixelSize{to_u32(tw), to_u32(th)};
-}
-
 PdfRenderer::PdfRenderer(Document& document, double dpi) : doc_(document), dpi_(dpi) {}
 
 void PdfRenderer::render_node(const core::Node& node) {
@@ -200,25 +181,37 @@ void PdfRenderer::render(const core::ImageNode& node) {
   const double y = std::min(node.y0, node.y1), h = std::max(node.y0, node.y1) - y;
   const auto wf = static_cast<float>(w), hf = static_cast<float>(h);
   if (!(std::isfinite(wf) && wf > 0 && std::isfinite(hf) && hf > 0)) return;
-  const size_t pixels = static_cast<size_t>(image.width) * image.height;
-  if (!image.rgba || pixels == 0 || pixels > SIZE_MAX / 4 || image.rgba->size() != pixels * 4) return;
+  if (!has_matching_pixels(image)) return;
 
-  const double extent_w = std::hypot(transform_.a * w, transform_.b * w);
-  const double extent_h = std::hypot(transform_.c * h, transform_.d * h);
-  PixelSize size{image.width, image.height};
-  if (const auto chosen = embedded_pixel_size(size, extent_w, extent_h, dpi_)) size = *chosen;
-
-  const auto key = std::make_tuple(static_cast<const void*>(image.rgba.get()), size.width, size.height);
+  // Sized exactly as the SVG writer sizes its embedded images.
+  const svg::PixelSize source{image.width, image.height};
+  const auto chosen = svg::embedded_image_size(source, w, h, transform_, dpi_);
+  const svg::PixelSize size = chosen ? *chosen : source;
+  // Images sharing pixels may differ in the field they resample from.
+  const void* field = image.field ? image.field->values.get() : nullptr;
+  const auto key = std::make_tuple(static_cast<const void*>(image.rgba.get()), field, size.width, size.height);
   ImageId id;
   if (const auto it = images_.find(key); it != images_.end()) {
     id = it->second;
   } else {
-    id = doc_.create_image(*image.rgba, image.width, image.height);
+    id = embed(image, size);
     images_.emplace(key, id);
   }
   doc_.push_transform(translation(x, y));
   doc_.draw_image(id, wf, hf);
   doc_.pop();
+}
+
+ImageId PdfRenderer::embed(const core::ImageData& image, svg::PixelSize size) {
+  if (size.width != image.width || size.height != image.height) {
+    const core::ImageData resized = image.resampled_to(size.width, size.height);
+    // The resampler hands back the source bytes when it cannot resample; only a buffer that
+    // matches its stated size is read.
+    if (has_matching_pixels(resized)) {
+      return doc_.create_image(*resized.rgba, resized.width, resized.height);
+    }
+  }
+  return doc_.create_image(*image.rgba, image.width, image.height);
 }
 
 void PdfRenderer::render(const core::MarkersNode& node) {

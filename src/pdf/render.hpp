@@ -14,6 +14,7 @@
 #include "core/scene.hpp"
 #include "pdf/document.hpp"
 #include "pdf/types.hpp"
+#include "svg/image_size.hpp"
 
 namespace veltrano::pdf {
 
@@ -25,16 +26,6 @@ Stroke to_pdf_stroke(const core::Stroke& stroke);
 
 // One record per glyph of the run, lengths in units of the run's size.
 std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run);
-
-struct PixelSize {
-  uint32_t width = 0, height = 0;
-};
-
-// The pixel size an image of `source` pixels is embedded at when it covers `extent_w` ×
-// `extent_h` points of the page: about `dpi` pixels per inch, never enlarged once it has a
-// pixel per point, at most 16,000,000 pixels. Nothing when the source should be used as is.
-std::optional<PixelSize> embedded_pixel_size(PixelSize source, double extent_w, double extent_h,
-                                             double dpi);
 
 class PdfRenderer {
  public:
@@ -48,10 +39,11 @@ class PdfRenderer {
   void render(const core::MarkersNode& node);
   void render(const core::Group& group);
   FontId font_for(const core::FontData& font);
+  ImageId embed(const core::ImageData& image, svg::PixelSize size);
 
   Document& doc_;
   std::map<const void*, FontId> fonts_;
-  std::map<std::tuple<const void*, uint32_t, uint32_t>, ImageId> images_;
+  std::map<std::tuple<const void*, const void*, uint32_t, uint32_t>, ImageId> images_;
   core::Affine transform_;
   double dpi_;
 };

@@ -215,22 +215,6 @@ TEST(GlyphRecords, ClusterGoingBackwardsGivesEmptyRange) {
   EXPECT_EQ(records[1].text_end, 2u);
 }
 
-TEST(EmbeddedImageSize, FollowsDpiAndCaps) {
-  using pdf::PixelSize;
-  const auto size = [](PixelSize src, double w, double h, double dpi) {
-    const auto s = pdf::embedded_pixel_size(src, w, h, dpi);
-    return s ? std::pair(s->width, s->height) : std::pair(src.width, src.height);
-  };
-  EXPECT_EQ(size({10, 10}, 100, 100, 200), std::pair(278u, 278u));
-  EXPECT_EQ(size({10, 10}, 5, 5, 200), std::pair(10u, 10u));
-  EXPECT_EQ(size({1000, 1000}, 100, 100, 72), std::pair(100u, 100u));
-  EXPECT_EQ(size({1, 1}, 500, 500, 200), std::pair(1u, 1u));
-  EXPECT_EQ(size({10, 10}, 100, 100, std::nan("")), std::pair(278u, 278u));
-  const auto capped = size({2, 2}, 1e5, 1e5, 200);
-  EXPECT_LE(static_cast<double>(capped.first) * capped.second, 16e6);
-  EXPECT_EQ(capped.first, 4000u);
-}
-
 TEST(RenderInto, RejectsPageSizesThatAreNotPositive) {
   const std::vector<std::tuple<double, double, std::string>> cases = {
       {0, 100, "figure size must be positive, got 0 x 100 pt"},
@@ -409,4 +393,20 @@ TEST(PdfText, UnusableFontIsAnInternalError) {
   scene.width = scene.height = 10;
   scene.append(text_node({run}, 0, 0));
   EXPECT_THROW(to_pdf(scene), InternalError);
+}
+
+TEST(PdfDocument, ImagesAreResampledAndCapped) {
+  core::Scene scene;
+  scene.width = scene.height = 100;
+  core::ImageNode node;
+  node.image.rgba = std::make_shared<std::vector<uint8_t>>(2 * 2 * 4, 255);
+  node.image.width = node.image.height = 2;
+  node.x1 = node.y1 = 10000;  // 10000 pt at 200 dpi would be 27778 pixels a side
+  scene.append(core::Node{node});
+  node.x1 = node.y1 = 36;  // half an inch: 100 pixels a side at 200 dpi
+  scene.append(core::Node{node});
+  const std::string doc = to_pdf(scene);
+  EXPECT_NE(doc.find("/Width 4000 /Height 4000"), std::string::npos);
+  EXPECT_NE(doc.find("/Width 100 /Height 100"), std::string::npos);
+  EXPECT_EQ(doc.find("/SMask"), std::string::npos);  // opaque pixels need no mask
 }

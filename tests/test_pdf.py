@@ -1,0 +1,193 @@
+"""Scene.to_pdf read back by independent PDF readers: pypdf, qpdf and poppler."""
+
+import io
+import shutil
+import subprocess
+import threading
+
+import pytest
+from PIL import Image
+from pypdf import PdfReader
+
+import _veltrano_core as core
+
+RED = (255, 0, 0, 255)
+BLUE = (0, 0, 255, 255)
+
+
+def square(scene, x, y, size, color):
+    scene.add_path([(x, y), (x + size, y), (x + size, y + size), (x, y + size)], fill_color=color, close=True)
+
+
+@pytest.fixture
+def scene():
+    s = core.Scene(120, 80)
+    square(s, 10, 10, 30, RED)
+    s.add_path([(5, 70), (115, 70)], stroke_color=BLUE, stroke_width=2.0, dash=[4, 2])
+    s.begin_group(1, 0, 0, 1, 50, 10, clip=(0, 0, 40, 40), opacity=0.5)
+    square(s, 0, 0, 60, BLUE)
+    s.end_group()
+    return s
+
+
+def run_tool(tmp_path, pdf, *command):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(pdf)
+    return subprocess.run([*command, str(path)], capture_output=True, text=True, check=False)
+
+
+def render_page(tmp_path, pdf, dpi=72):
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(pdf)
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-png", "-singlefile", str(path), str(tmp_path / "page")], check=True)
+    return Image.open(tmp_path / "page.png").convert("RGB")
+
+
+@pytest.mark.parametrize(
+    ("width", "height", "message"),
+    [
+        (0, 100, "figure size must be positive, got 0 x 100 pt"),
+        (-1.5, 10, "figure size must be positive, got -1.5 x 10 pt"),
+        (float("nan"), 10, "figure size must be positive, got NaN x 10 pt"),
+        (10, float("inf"), "figure size must be positive, got 10 x inf pt"),
+    ],
+)
+def test_page_size_must_be_positive(width, height, message):
+    with pytest.raises(ValueError) as info:
+        core.Scene(width, height).to_pdf()
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize(
+    ("kwargs", "name"),
+    [({"tagged": "yes"}, "tagged"), ({"title": 3}, "title"), ({"alt": b"x"}, "alt"), ({"dpi": "high"}, "dpi")],
+)
+def test_argument_errors_name_the_argument(kwargs, name):
+    with pytest.raises(TypeError, match=f"^argument '{name}'"):
+        core.Scene(10, 10).to_pdf(**kwargs)
+
+
+def test_readers_accept_the_document(tmp_path, scene):
+    pdf = scene.to_pdf(dpi=float("nan"))
+    assert pdf.startswith(b"%PDF-1.7") and pdf.rstrip().endswith(b"%%EOF")
+    assert run_tool(tmp_path, pdf, "qpdf", "--check").returncode == 0
+    page = PdfReader(io.BytesIO(pdf)).pages[0]
+    assert [float(v) for v in page.mediabox] == [0, 0, 120, 80]
+
+
+def test_untagged_document_carries_no_metadata(scene):
+    reader = PdfReader(io.BytesIO(scene.to_pdf(title="Ignored", alt="ignored")))
+    root = reader.trailer["/Root"]
+    assert reader.metadata is None
+    assert "/StructTreeRoot" not in root and "/Lang" not in root and "/Metadata" not in root
+
+
+@pytest.mark.parametrize(("alt", "expected_alt"), [(None, "figure"), ("Sales by región (2024)", "Sales by región (2024)")])
+def test_tagged_document_has_figure_structure_and_metadata(scene, alt, expected_alt):
+    reader = PdfReader(io.BytesIO(scene.to_pdf(tagged=True, title="Quarterly → report", alt=alt)))
+    root = reader.trailer["/Root"]
+    assert root["/Lang"] == "en"
+    assert bool(root["/MarkInfo"]["/Marked"])
+    (figure,) = [kid.get_object() for kid in root["/StructTreeRoot"]["/K"]]
+    assert figure["/S"] == "/Figure"
+    assert figure["/Alt"] == expected_alt
+    assert figure["/K"] == 0 and figure["/Pg"].get_object() == reader.pages[0].get_object()
+    assert reader.metadata.title == "Quarterly → report"
+    assert reader.metadata.creator == "veltrano"
+    xmp = reader.xmp_metadata
+    assert xmp.dc_title == {"x-default": "Quarterly → report"}
+    assert xmp.dc_language == ["en"]
+    assert xmp.xmp_creator_tool == "veltrano"
+    assert b"/Figure << /MCID 0 >> BDC" in reader.pages[0].get_contents().get_data()
+
+
+def test_tagged_without_title_has_no_title(scene):
+    reader = PdfReader(io.BytesIO(scene.to_pdf(tagged=True)))
+    assert reader.metadata.title is None and reader.metadata.creator == "veltrano"
+
+
+def form_xobjects(pdf):
+    resources = PdfReader(io.BytesIO(pdf)).pages[0]["/Resources"]
+    xobjects = resources.get("/XObject", {})
+    return [x.get_object() for x in xobjects.values() if x.get_object()["/Subtype"] == "/Form"]
+
+
+@pytest.mark.parametrize(("opacity", "groups"), [(0.5, 1), (-1.0, 0), (1.0, 0)])
+def test_group_opacity_uses_an_isolated_group_only_below_one(tmp_path, opacity, groups):
+    s = core.Scene(100, 100)
+    s.begin_group(1, 0, 0, 1, 0, 0, opacity=opacity)
+    square(s, 10, 10, 50, RED)
+    square(s, 30, 30, 50, RED)
+    s.end_group()
+    pdf = s.to_pdf()
+    forms = form_xobjects(pdf)
+    assert len(forms) == groups
+    for form in forms:
+        assert form["/Group"]["/S"] == "/Transparency" and bool(form["/Group"]["/I"])
+    image = render_page(tmp_path, pdf)
+    single, overlap = image.getpixel((20, 20)), image.getpixel((45, 45))
+    # Overlapping children do not show through each other: one uniform colour.
+    assert single == overlap
+    expected = 128 if opacity == 0.5 else 0
+    assert single[0] == 255 and abs(single[1] - expected) <= 1 and abs(single[2] - expected) <= 1
+
+
+def test_clip_with_lone_move_does_not_clip(tmp_path):
+    s = core.Scene(60, 60)
+    s.add_path([(5, 5)], fill_color=BLUE)
+    s.begin_group(1, 0, 0, 1, 0, 0)
+    square(s, 0, 0, 60, RED)
+    s.end_group()
+    image = render_page(tmp_path, s.to_pdf())
+    assert image.getpixel((2, 2)) == (255, 0, 0) and image.getpixel((57, 57)) == (255, 0, 0)
+
+
+def test_page_renders_like_the_scene(tmp_path, scene):
+    image = render_page(tmp_path, scene.to_pdf(), dpi=144)
+    assert image.size == (240, 160)
+    assert image.getpixel((50, 50)) == (255, 0, 0)  # the red square at (10..40)
+    assert image.getpixel((5, 5)) == (255, 255, 255)  # no background painted: white paper
+    blue_half = image.getpixel((150, 40))  # inside the clipped, half-transparent group
+    assert abs(blue_half[0] - 127) <= 2 and blue_half[2] == 255
+    assert image.getpixel((220, 40)) == (255, 255, 255)  # clipped away
+
+
+@pytest.mark.skipif(not hasattr(core.Scene, "add_markers_xform"), reason="markers builder missing")
+def test_uniform_markers_share_one_form(tmp_path):
+    s = core.Scene(200, 200)
+    xs = [float(i % 10) for i in range(1000)]  # ten distinct places, each stamped 100 times
+    s.add_markers_xform(xs, xs, 20.0, 10.0, 20.0, 10.0, "o", 10.0, BLUE, edge_color=RED, edge_width=0.5)
+    pdf = s.to_pdf()
+    (form,) = form_xobjects(pdf)
+    assert "/Group" not in form
+    content = PdfReader(io.BytesIO(pdf)).pages[0].get_contents().get_data()
+    assert content.count(b" Do") == 1000
+    assert run_tool(tmp_path, pdf, "qpdf", "--check").returncode == 0
+    image = render_page(tmp_path, pdf)
+    assert image.getpixel((90, 90)) == (0, 0, 255)  # a marker centre
+    assert image.getpixel((100, 100)) == (255, 255, 255)  # between markers
+
+
+def test_concurrent_renders_of_one_scene(scene):
+    results = []
+    threads = [threading.Thread(target=lambda: results.append(scene.to_pdf(tagged=True))) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(results) == 4 and len(set(results)) == 1
+
+
+@pytest.mark.skipif(shutil.which("pdftoppm") is None, reason="poppler-utils missing")
+def test_nan_geometry_gives_a_valid_document(tmp_path):
+    s = core.Scene(50, 50)
+    nan = float("nan")
+    s.add_path([(nan, 1), (2, nan)], stroke_color=RED)
+    s.begin_group(nan, 0, 0, 1, 0, 0, clip=(nan, 0, 10, 10), opacity=nan)
+    square(s, 1, 1, 10, RED)
+    s.end_group()
+    s.begin_group(1, 0, 0, 1, 0, 0, opacity=0.3)
+    s.end_group()
+    pdf = s.to_pdf(tagged=True)
+    assert run_tool(tmp_path, pdf, "qpdf", "--check").returncode == 0
+    render_page(tmp_path, pdf)
