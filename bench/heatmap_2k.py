@@ -1,0 +1,73 @@
+"""heatmap_2k: a 2000 x 2000 field colormapped into a 6 x 6 in page at 100 dpi, against
+matplotlib imshow + savefig of the same field and colormap.
+
+Run with the built module on PYTHONPATH: python bench/heatmap_2k.py
+Both fill the whole page with the image alone (matplotlib's axes are switched off, antialiased
+resampling as it defaults to) and encode a PNG.
+"""
+
+import io
+import time
+
+import numpy as np
+
+import _veltrano_core as core
+
+SIDE = 2000
+PAGE = 6 * 72.0
+DPI = 100.0
+CMAP = "viridis"
+
+
+def field(seed=5):
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:SIDE, 0:SIDE] / SIDE
+    return np.sin(9 * x) * np.cos(7 * y) + rng.normal(0.0, 0.2, (SIDE, SIDE))
+
+
+def best_of(fn, repeat=5):
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def ours(values, lut, vmin, vmax):
+    scene = core.Scene(PAGE, PAGE)
+    scene.add_colormapped_image(values.ravel(), SIDE, SIDE, vmin, vmax, lut, True,
+                                0.0, 0.0, PAGE, PAGE)
+    return scene.to_png(dpi=DPI)
+
+
+def theirs(values, vmin, vmax):
+    import matplotlib.pyplot as plt
+
+    fig = plt.figure(figsize=(PAGE / 72, PAGE / 72))
+    ax = fig.add_axes((0, 0, 1, 1))
+    ax.set_axis_off()
+    ax.imshow(values, cmap=CMAP, vmin=vmin, vmax=vmax, aspect="auto")
+    buf = io.BytesIO()
+    fig.savefig(buf, format="png", dpi=DPI)
+    plt.close(fig)
+    return buf.getvalue()
+
+
+def main():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    values = field()
+    vmin, vmax = float(values.min()), float(values.max())
+    lut = core.colormap_rgba_lut(core.colormap_table(CMAP), 1.0)
+    ours(values, lut, vmin, vmax)
+    theirs(values, vmin, vmax)
+    ours_s = best_of(lambda: ours(values, lut, vmin, vmax))
+    theirs_s = best_of(lambda: theirs(values, vmin, vmax))
+    print(f"heatmap_2k: veltrano {ours_s * 1e3:.1f} ms, matplotlib {theirs_s * 1e3:.1f} ms, "
+          f"ratio {theirs_s / ours_s:.1f}x")
+
+
+if __name__ == "__main__":
+    main()
