@@ -1,6 +1,8 @@
 """Scene.add_image and Scene.add_colormapped_image through the Python surface."""
 
 import io
+import shutil
+import subprocess
 
 import numpy as np
 import pytest
@@ -12,11 +14,25 @@ def ramp_lut():
     return core.colormap_rgba_lut([(i, 255 - i, 7) for i in range(256)], 1.0)
 
 
-def rendered(scene):
-    if not hasattr(scene, "to_png"):
-        pytest.skip("Scene.to_png is not registered yet")
+@pytest.fixture(params=["png", "pdf"])
+def rendered(request):
+    """Renders a scene at 72 dpi through one backend and decodes it with an independent reader."""
     image = pytest.importorskip("PIL.Image")
-    return np.asarray(image.open(io.BytesIO(scene.to_png(dpi=72.0))).convert("RGBA"))
+    backend = request.param
+
+    def render(scene):
+        if not hasattr(scene, f"to_{backend}"):
+            pytest.skip(f"Scene.to_{backend} is not registered yet")
+        if backend == "png":
+            data = scene.to_png(dpi=72.0)
+        else:
+            if shutil.which("pdftoppm") is None:
+                pytest.skip("pdftoppm is not installed")
+            data = subprocess.run(["pdftoppm", "-png", "-r", "72", "-"], input=scene.to_pdf(),
+                                  capture_output=True, check=True).stdout
+        return np.asarray(image.open(io.BytesIO(data)).convert("RGBA"))
+
+    return render
 
 
 def test_add_image_accepts_bytes_and_int_sequences():
@@ -61,7 +77,7 @@ def test_add_colormapped_image_short_inputs_fail(values, lut, fragment):
     assert not isinstance(info.value, Exception)
 
 
-def test_colormapped_image_pixels_follow_origin_and_flip():
+def test_colormapped_image_pixels_follow_origin_and_flip(rendered):
     scene = core.Scene(4, 4)
     # Data row 0 is [0, 1]; origin at the bottom puts it in the lower half, flip_x mirrors it.
     scene.add_colormapped_image([0.0, 1.0, np.nan, 0.5], 2, 2, 0.0, 1.0, ramp_lut(), False,
@@ -72,10 +88,11 @@ def test_colormapped_image_pixels_follow_origin_and_flip():
     assert tuple(pixels[0, 3]) == (255, 255, 255, 255)  # NaN: transparent over the white page
 
 
-def test_flipped_image_pixels():
-    scene = core.Scene(2, 1)
+def test_flipped_image_pixels(rendered):
+    scene = core.Scene(8, 4)
     red, blue = [255, 0, 0, 255], [0, 0, 255, 255]
-    scene.add_image(bytes(red + blue), 2, 1, 2, 0, -2, 1, flip_x=True)
+    # A negative extent only places the rect; the mirroring comes from flip_x alone.
+    scene.add_image(bytes(red + blue), 2, 1, 8, 0, -8, 4, flip_x=True)
     pixels = rendered(scene)
-    assert tuple(pixels[0, 0]) == (0, 0, 255, 255)
-    assert tuple(pixels[0, 1]) == (255, 0, 0, 255)
+    assert tuple(pixels[2, 0]) == (0, 0, 255, 255)
+    assert tuple(pixels[2, 7]) == (255, 0, 0, 255)
