@@ -32,13 +32,19 @@ std::pair<double, double> histogram_range(std::span<const double> values,
 std::vector<uint64_t> count_bins(std::span<const double> values, double lo, double hi, double w,
                                  size_t n) {
   const size_t kLanes = n <= 4096 ? 4 : 1;
+  const size_t lane_mask = kLanes - 1;
   std::vector<uint64_t> lanes(n * kLanes, 0);
   const uint64_t last = n - 1;
+  // With a positive finite width, (v - lo) / w lies in [0, n] up to rounding for every value
+  // in range, so a signed conversion is exact; otherwise saturate.
+  const bool plain = w > 0 && std::isfinite(w);
   for (size_t i = 0; i < values.size(); ++i) {
     const double v = values[i];
     if (!(v >= lo && v <= hi)) continue;  // also skips NaN; infinities fail one of the bounds
-    const uint64_t k = std::min(saturating_index((v - lo) / w), last);
-    ++lanes[k * kLanes + (i % kLanes)];
+    const double q = (v - lo) / w;
+    const uint64_t k = std::min(
+        plain ? static_cast<uint64_t>(static_cast<int64_t>(q)) : saturating_index(q), last);
+    ++lanes[k * kLanes + (i & lane_mask)];
   }
   std::vector<uint64_t> counts(n, 0);
   for (size_t k = 0; k < n; ++k) {

@@ -1,6 +1,8 @@
 #include "python/convert.hpp"
 
 #include <bit>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 
@@ -64,6 +66,17 @@ bool is_native_float64_format(const char* format) {
   return std::strcmp(format, "d") == 0;
 }
 
+// Large arrays are copied into transparent huge pages where the kernel offers them on request,
+// as NumPy's own arrays are: a 4 KiB page fault per 512 doubles would cost more than the copy.
+void advise_huge_pages(void* data, size_t bytes) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (bytes < 2 * kHuge) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<uintptr_t>(data) + bytes) / page * page;
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // The one-copy path; nullopt sends the caller to the element-by-element path.
 std::optional<std::vector<double>> copy_float64_buffer(PyObject* o) {
   Py_buffer view;
@@ -81,8 +94,12 @@ std::optional<std::vector<double>> copy_float64_buffer(PyObject* o) {
       !PyBuffer_IsContiguous(&view, 'C')) {
     return std::nullopt;
   }
-  std::vector<double> values(static_cast<size_t>(view.shape[0]));
-  if (!values.empty()) std::memcpy(values.data(), view.buf, values.size() * sizeof(double));
+  const auto* first = static_cast<const double*>(view.buf);
+  const auto n = static_cast<size_t>(view.shape[0]);
+  std::vector<double> values;
+  values.reserve(n);
+  advise_huge_pages(values.data(), n * sizeof(double));
+  values.assign(first, first + n);  // one block copy, no zero fill first
   return values;
 }
 
