@@ -178,3 +178,12 @@ def test_gaussian_kde_degenerate_inputs():
 def test_conversion_errors(call, argument):
     with pytest.raises(argument):
         call()
+
+
+def test_gaussian_kde_far_tails_follow_exp_into_subnormals():
+    grid = [math.sqrt(2 * x) for x in (0.5, 30, 700, 740, 745, 800)]
+    norm = 1 / (1 * 1.0 * 2.5066282746310002)
+    expected = [norm * math.exp(-0.5 * g * g) for g in grid]
+    got = gaussian_kde([0.0], grid, 1.0)
+    for value, ref in zip(got, expected):
+        assert value == pytest.approx(ref, rel=1e-15, abs=4 * 5e-324)
