@@ -191,3 +191,102 @@ def test_nan_geometry_gives_a_valid_document(tmp_path):
     pdf = s.to_pdf(tagged=True)
     assert run_tool(tmp_path, pdf, "qpdf", "--check").returncode == 0
     render_page(tmp_path, pdf)
+
+
+needs_text = pytest.mark.skipif(not hasattr(core.Scene, "add_text"), reason="text methods missing")
+needs_math = pytest.mark.skipif(not hasattr(core.Scene, "add_math"), reason="math methods missing")
+
+
+def page_text(tmp_path, pdf):
+    result = run_tool(tmp_path, pdf, "pdftotext", "-layout")
+    assert result.returncode == 0, result.stderr
+    return (tmp_path / "doc.txt").read_text()
+
+
+def embedded_fonts(pdf):
+    """(font program bytes, ToUnicode map gid → text) of every font on the page."""
+    import re
+
+    fonts = []
+    resources = PdfReader(io.BytesIO(pdf)).pages[0]["/Resources"]
+    for ref in resources.get("/Font", {}).values():
+        font = ref.get_object()
+        descriptor = font["/DescendantFonts"][0].get_object()["/FontDescriptor"].get_object()
+        program = (descriptor.get("/FontFile2") or descriptor["/FontFile3"]).get_object().get_data()
+        cmap = font["/ToUnicode"].get_object().get_data().decode("ascii")
+        to_unicode = {
+            int(gid, 16): bytes.fromhex(text).decode("utf-16-be")
+            for gid, text in re.findall(r"<([0-9A-F]{4})> <([0-9A-F]+)>", cmap.split("endcodespacerange", 1)[1])
+        }
+        fonts.append((program, to_unicode))
+    return fonts
+
+
+@needs_text
+def test_text_is_extractable_and_selectable(tmp_path):
+    s = core.Scene(300, 100)
+    s.add_text(10, 30, "Office AVATAR → fin", 14)
+    s.add_text(10, 70, "Café déjà vu", 11, color=(200, 0, 0, 128))
+    pdf = s.to_pdf(tagged=True)
+    text = page_text(tmp_path, pdf)
+    assert "Office AVATAR → fin" in text
+    assert "Café déjà vu" in text
+    assert run_tool(tmp_path, pdf, "qpdf", "--check").returncode == 0
+    render_page(tmp_path, pdf)
+
+
+@needs_text
+def test_embedded_subsets_hold_the_glyphs_used(tmp_path):
+    from fontTools.ttLib import TTFont
+
+    s = core.Scene(300, 100)
+    for i in range(5):  # many nodes, one embedded font
+        s.add_text(10, 20 + 15 * i, "Quartz glyphs 0123", 10)
+    pdf = s.to_pdf()
+    (program, to_unicode), = embedded_fonts(pdf)
+    subset = TTFont(io.BytesIO(program))
+    body = TTFont(io.BytesIO(core.body_font_bytes()))
+    order, body_cmap = subset.getGlyphOrder(), body.getBestCmap()
+    assert set("Quartz glyphs 0123") == set("".join(to_unicode.values()))
+    for gid, char in to_unicode.items():
+        # Glyph ids are the body font's own, and each one still has its outline.
+        assert body.getGlyphID(body_cmap[ord(char)]) == gid
+        if "glyf" in subset and not char.isspace():
+            assert subset["glyf"][order[gid]].numberOfContours != 0
+    unused = body.getGlyphID(body_cmap[ord("W")])
+    if "glyf" in subset and unused < len(order):
+        assert subset["glyf"][order[unused]].numberOfContours == 0
+    assert len(program) < len(core.body_font_bytes()) / 4
+
+
+@needs_math
+def test_math_formula_text_runs_are_extractable(tmp_path):
+    from fontTools.ttLib import TTFont
+
+    s = core.Scene(300, 80)
+    s.add_math(10, 50, r"$\alpha^2 + \beta = \sum x$", 16)
+    pdf = s.to_pdf()
+    text = page_text(tmp_path, pdf)
+    for piece in ["α", "2", "β", "x"]:
+        assert piece in text
+    for program, _ in embedded_fonts(pdf):
+        TTFont(io.BytesIO(program))  # CFF and TrueType subsets both open
+    render_page(tmp_path, pdf)
+
+
+@pytest.mark.skipif(not hasattr(core.Scene, "to_png"), reason="raster renderer missing")
+def test_poppler_render_matches_our_png(tmp_path, scene):
+    import numpy as np
+
+    s = scene
+    s.add_path([(60, 75), (110, 45), (115, 78)], stroke_color=(0, 128, 0, 200), stroke_width=3.0, cap="round")
+    s.begin_group(0.5, 0, 0, 0.5, 5, 45, clip_circle=(20, 20, 18))
+    square(s, 0, 0, 40, (255, 200, 0, 255))
+    s.end_group()
+    ours = np.asarray(Image.open(io.BytesIO(s.to_png(dpi=144.0))).convert("RGB"), dtype=np.int16)
+    poppler = np.asarray(render_page(tmp_path, s.to_pdf(), dpi=144), dtype=np.int16)
+    assert ours.shape == poppler.shape
+    diff = np.abs(ours - poppler)
+    # Anti-aliasing differs along edges only.
+    assert diff.mean() < 2.0
+    assert (diff.max(axis=2) > 48).mean() < 0.01

@@ -206,7 +206,7 @@ ObjRef Document::write_form(const Frame& f, std::string_view extra_entries, cons
   dict += extra_entries;
   dict += " /Resources";
   put_ref(dict, resources_);
-  store_.set_stream(ref, dict, f.content, true);
+  store_.set_stream(ref, dict, f.content, Packing::Fast);
   return ref;
 }
 
@@ -458,12 +458,12 @@ ImageId Document::create_image(std::span<const uint8_t> rgba, uint32_t width, ui
   std::string entries = size_entries + " /ColorSpace /DeviceRGB";
   if (!opaque) {
     const ObjRef mask = store_.allocate();
-    store_.set_stream(mask, size_entries + " /ColorSpace /DeviceGray", alpha, true);
+    store_.set_stream(mask, size_entries + " /ColorSpace /DeviceGray", alpha, Packing::Fast);
     entries += " /SMask";
     put_ref(entries, mask);
   }
   const ObjRef ref = store_.allocate();
-  store_.set_stream(ref, entries, rgb, true);
+  store_.set_stream(ref, entries, rgb, Packing::Fast);
   xobjects_.push_back(ref);
   image_xobject_.push_back(xobjects_.size() - 1);
   return image_xobject_.size() - 1;
@@ -596,7 +596,7 @@ std::string Document::finish() {
   store_.set(resources_, std::move(res));
 
   const ObjRef contents = store_.allocate();
-  store_.set_stream(contents, "", frames_.front()->content, true);
+  store_.set_stream(contents, "", frames_.front()->content, Packing::Fast);
   const ObjRef pages = store_.allocate();
   const ObjRef catalog = store_.allocate();
 
@@ -647,7 +647,7 @@ std::string Document::finish() {
     cat += " /Lang ";
     put_text_string(cat, metadata_->language);
     const ObjRef xmp = store_.allocate();
-    store_.set_stream(xmp, " /Type /Metadata /Subtype /XML", xmp_packet(*metadata_), false);
+    store_.set_stream(xmp, " /Type /Metadata /Subtype /XML", xmp_packet(*metadata_), Packing::Plain);
     cat += " /Metadata";
     put_ref(cat, xmp);
     if (metadata_->title) cat += " /ViewerPreferences << /DisplayDocTitle true >>";

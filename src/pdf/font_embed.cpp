@@ -284,8 +284,8 @@ void EmbeddedFont::write(ObjectStore& store, ObjRef font) const {
   } else {
     entries = " /Length1 " + std::to_string(data.size());
   }
-  store.set_stream(program, entries, data, true);
-  store.set_stream(to_unicode, "", to_unicode_cmap(), true);
+  store.set_stream(program, entries, data, Packing::Small);
+  store.set_stream(to_unicode, "", to_unicode_cmap(), Packing::Small);
 }
 
 }  // namespace veltrano::pdf

@@ -14,7 +14,7 @@ void put_ref(std::string& out, ObjRef ref) {
   out += " 0 R";
 }
 
-std::string deflate_bytes(std::string_view data) {
+std::string deflate_bytes(std::string_view data, Packing packing) {
   const uLong bound = compressBound(static_cast<uLong>(data.size()));
   if (data.size() > (uLong{1} << 31) || bound < data.size()) {
     throw AllocError("PDF stream too large to compress");
@@ -23,7 +23,8 @@ std::string deflate_bytes(std::string_view data) {
   uLongf out_len = bound;
   const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &out_len,
                                reinterpret_cast<const Bytef*>(data.data()),
-                               static_cast<uLong>(data.size()), 6);
+                               static_cast<uLong>(data.size()),
+                               packing == Packing::Small ? 6 : 2);
   if (status == Z_MEM_ERROR) throw AllocError("out of memory while compressing a PDF stream");
   if (status != Z_OK) throw InternalError("zlib compression failed");
   out.resize(out_len);
@@ -41,9 +42,10 @@ void ObjectStore::set(ObjRef ref, std::string body) {
 }
 
 void ObjectStore::set_stream(ObjRef ref, std::string_view dict_entries, std::string_view data,
-                             bool compress) {
+                             Packing packing) {
+  const bool compress = packing != Packing::Plain;
   std::string packed;
-  if (compress) packed = deflate_bytes(data);
+  if (compress) packed = deflate_bytes(data, packing);
   const std::string_view payload = compress ? std::string_view(packed) : data;
   std::string body;
   body.reserve(payload.size() + dict_entries.size() + 64);

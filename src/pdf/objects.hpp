@@ -18,8 +18,12 @@ struct ObjRef {
 // Appends " n 0 R".
 void put_ref(std::string& out, ObjRef ref);
 
+// How a stream is stored: content and pixels favour speed (large, written on every call), font
+// programs and maps favour size.
+enum class Packing { Plain, Fast, Small };
+
 // zlib-compresses `data` (a complete zlib stream, as /FlateDecode expects).
-std::string deflate_bytes(std::string_view data);
+std::string deflate_bytes(std::string_view data, Packing packing);
 
 class ObjectStore {
  public:
@@ -30,8 +34,8 @@ class ObjectStore {
   void set(ObjRef ref, std::string body);
 
   // A stream object: `dict_entries` are the entries besides /Length and /Filter; the data is
-  // compressed with /FlateDecode when `compress` is set.
-  void set_stream(ObjRef ref, std::string_view dict_entries, std::string_view data, bool compress);
+  // compressed with /FlateDecode unless `packing` is Plain.
+  void set_stream(ObjRef ref, std::string_view dict_entries, std::string_view data, Packing packing);
 
   // The whole file: header, objects, cross-reference table and trailer. Objects that were
   // allocated but never set are written as null.
