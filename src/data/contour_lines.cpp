@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 namespace veltrano::data {
 
@@ -60,19 +61,29 @@ class EdgeTable {
 
 double crossing(double level, double a, double b) { return b == a ? 0.5 : (level - a) / (b - a); }
 
+// Marks the vertices of row r at or above the level (NaN is below every level).
+void classify_row(std::span<const double> z, uint64_t w, uint64_t r, double level,
+                  std::vector<uint8_t>& high) {
+  const double* row = z.data() + r * w;
+  for (uint64_t c = 0; c < w; ++c) high[c] = row[c] >= level;
+}
+
 // The segments of every cell at one level, in cell order.
 std::vector<IsoSeg> march(std::span<const double> z, uint64_t w, uint64_t h, double level) {
   std::vector<IsoSeg> segs;
+  std::vector<uint8_t> upper(w), lower(w);
+  classify_row(z, w, 0, level, upper);
   for (uint64_t t = 0; t + 1 < h; ++t) {
+    classify_row(z, w, t + 1, level, lower);
     for (uint64_t i = 0; i + 1 < w; ++i) {
+      const int code = upper[i] * 8 + upper[i + 1] * 4 + lower[i + 1] * 2 + lower[i];
+      if (code == 0 || code == 15) continue;
+      // Only crossed cells need their corners: a non-finite corner skips the cell.
       const uint64_t k = t * w + i;
       const double tl = z[k], tr = z[k + 1], br = z[k + w + 1], bl = z[k + w];
       if (!(std::isfinite(tl) && std::isfinite(tr) && std::isfinite(br) && std::isfinite(bl))) {
         continue;
       }
-      const int code = (tl >= level) * 8 + (tr >= level) * 4 + (br >= level) * 2 + (bl >= level);
-      if (code == 0 || code == 15) continue;
-
       const auto x = static_cast<double>(i), y = static_cast<double>(t);
       const ContourPoint T{x + crossing(level, tl, tr), y};
       const ContourPoint R{x + 1, y + crossing(level, tr, br)};
@@ -104,6 +115,7 @@ std::vector<IsoSeg> march(std::span<const double> z, uint64_t w, uint64_t h, dou
         default: break;
       }
     }
+    std::swap(upper, lower);
   }
   return segs;
 }
