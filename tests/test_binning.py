@@ -187,3 +187,24 @@ def test_gaussian_kde_far_tails_follow_exp_into_subnormals():
     got = gaussian_kde([0.0], grid, 1.0)
     for value, ref in zip(got, expected):
         assert value == pytest.approx(ref, rel=1e-15, abs=4 * 5e-324)
+
+
+def test_hexbin_matches_a_vectorised_assignment():
+    rng = np.random.default_rng(13)
+    x, y = rng.uniform(-1, 3, size=(2, 5000))
+    gridsize, (xlo, xhi, ylo, yhi) = 12, (-1.0, 3.0, -1.0, 3.0)
+    cells = hexbin(x, y, gridsize, xlo, xhi, ylo, yhi)
+    nx, ny = gridsize, int(gridsize / math.sqrt(3))
+    pad = (xhi - xlo) * 1e-9
+    sx, sy = ((pad + xhi) - (xlo - pad)) / nx, (yhi - ylo) / ny
+    hx, hy = (x - (xlo - pad)) / sx, (y - ylo) / sy
+    rx, ry = np.floor(hx + 0.5), np.floor(hy + 0.5)  # no negative halves here
+    fx, fy = np.floor(hx), np.floor(hy)
+    first = (hx - rx) ** 2 + 3 * (hy - ry) ** 2 <= (hx - fx - 0.5) ** 2 + 3 * (hy - fy - 0.5) ** 2
+    lattice1 = np.zeros((ny + 1, nx + 1))
+    np.add.at(lattice1, (ry[first].astype(int), rx[first].astype(int)), 1)
+    lattice2 = np.zeros((ny, nx))
+    keep = ~first & (fx < nx) & (fy < ny)
+    np.add.at(lattice2, (fy[keep].astype(int), fx[keep].astype(int)), 1)
+    counts = [c for *_, c in cells]
+    assert counts == lattice1.ravel().tolist() + lattice2.ravel().tolist()
