@@ -131,10 +131,24 @@ std::string EmbeddedFont::subset_program() const {
       if (data != nullptr && len > 0) return std::string(data, len);
     }
   }
-  // A face the subsetter refuses is embedded whole: larger, but still correct.
-  BlobPtr whole{hb_face_reference_blob(handles_->face.get())};
+  // A face the subsetter refuses is embedded whole, rebuilt table by table so that a face of
+  // a collection becomes a standalone font file.
+  FacePtr whole{hb_face_builder_create()};
+  hb_face_t* face = handles_->face.get();
+  hb_tag_t tags[64];
+  for (unsigned start = 0;;) {
+    unsigned count = 64;
+    hb_face_get_table_tags(face, start, &count, tags);
+    for (unsigned i = 0; i < count; ++i) {
+      BlobPtr table{hb_face_reference_table(face, tags[i])};
+      hb_face_builder_add_table(whole.get(), tags[i], table.get());
+    }
+    if (count < 64) break;
+    start += count;
+  }
+  BlobPtr program{hb_face_reference_blob(whole.get())};
   unsigned len = 0;
-  const char* data = hb_blob_get_data(whole.get(), &len);
+  const char* data = hb_blob_get_data(program.get(), &len);
   return std::string(data ? data : "", len);
 }
 
