@@ -16,9 +16,7 @@ void put_ref(std::string& out, ObjRef ref) {
 
 std::string deflate_bytes(std::string_view data, Packing packing) {
   const uLong bound = compressBound(static_cast<uLong>(data.size()));
-  if (data.size() > (uLong{1} << 31) || bound < data.size()) {
-    throw AllocError("PDF stream too large to compress");
-  }
+  if (bound < data.size()) throw Error("PDF stream too large to compress");
   std::string out(bound, '\0');
   uLongf out_len = bound;
   const int status = compress2(reinterpret_cast<Bytef*>(out.data()), &out_len,
