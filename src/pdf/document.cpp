@@ -129,9 +129,9 @@ void Document::push_transform(const Transform& t) {
   f.states.push_back(f.states.back());
   if (f.kind == FormFrame) f.unbounded = true;
   pushes_.push_back({Push::State, frames_.size(), ctm_});
-  // Tracked with the same values the reader sees (non-finite ones written as clamped numbers).
-  auto sane = [](float x) { return std::isfinite(x) ? static_cast<double>(x) : 0.0; };
-  ctm_ = ctm_.then_inside(core::Affine{sane(t.a), sane(t.b), sane(t.c), sane(t.d), sane(t.e), sane(t.f)});
+  // Tracked with the values the reader sees.
+  ctm_ = ctm_.then_inside(core::Affine{as_written(t.a), as_written(t.b), as_written(t.c),
+                                       as_written(t.d), as_written(t.e), as_written(t.f)});
 }
 
 void Document::push_clip(const Path& path, core::FillRule rule) {
@@ -402,13 +402,13 @@ void Document::draw_glyphs(float x, float y, FontId font_id, float size,
     if (in_array) out += "] TJ\n";
     in_array = false;
   };
-  const auto round3 = [](double v) { return std::round(v * 1000.0) / 1000.0; };
   for (const GlyphRecord& g : glyphs) {
-    const double gx = round3(x + (pen_x + g.x_offset) * size);
-    const double gy = round3(y + (pen_y + g.y_offset) * size);
+    const double exact_x = x + (pen_x + g.x_offset) * size;
+    const double exact_y = y + (pen_y + g.y_offset) * size;
     pen_x += g.x_advance;
     pen_y += g.y_advance;
-    if (!std::isfinite(gx) || !std::isfinite(gy) || std::fabs(gx) > 1e9 || std::fabs(gy) > 1e9) continue;
+    if (!std::isfinite(exact_x) || !std::isfinite(exact_y)) continue;
+    const double gx = as_written(exact_x), gy = as_written(exact_y);
     const size_t start = std::min<size_t>(g.text_start, text.size());
     const size_t end = std::clamp<size_t>(g.text_end, start, text.size());
     const uint16_t gid = font.use(g.glyph_id, text.substr(start, end - start));

@@ -5,11 +5,21 @@
 
 namespace veltrano::pdf {
 
+namespace {
+
+constexpr double number_limit = 1e12;
+
+long long thousandths(double v) {
+  if (!(v == v)) return 0;
+  return std::llround(std::fmin(std::fmax(v, -number_limit), number_limit) * 1000.0);
+}
+
+}  // namespace
+
+double as_written(double v) { return static_cast<double>(thousandths(v)) / 1000.0; }
+
 void put_number(std::string& out, double v) {
-  if (!(v == v)) v = 0;
-  constexpr double limit = 1e12;
-  v = std::fmin(std::fmax(v, -limit), limit);
-  const auto milli = static_cast<long long>(std::llround(v * 1000.0));
+  const long long milli = thousandths(v);
   if (milli == 0) {
     out += '0';
     return;

@@ -8,6 +8,9 @@
 
 namespace veltrano::pdf {
 
+// The value a reader sees after put_number: NaN as 0, clamped to ±1e12, three decimals.
+double as_written(double v);
+
 // Appends `v` rounded to three decimals, trailing zeros and a lone "-0" dropped. Values
 // beyond ±1e12 are clamped; callers skip non-finite geometry before it gets here (NaN → 0).
 void put_number(std::string& out, double v);

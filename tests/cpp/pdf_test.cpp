@@ -15,6 +15,7 @@
 
 #include "core/error.hpp"
 #include "pdf/render.hpp"
+#include "pdf/syntax.hpp"
 
 using namespace veltrano;
 using core::PathSeg;
@@ -134,6 +135,29 @@ std::pair<int, std::string> run_reader(const std::string& command, const std::st
 }
 
 }  // namespace
+
+TEST(PdfSyntax, NumbersAndStrings) {
+  const std::vector<std::pair<double, std::string>> numbers = {
+      {1.5, "1.5"}, {-0.25, "-0.25"}, {-0.0004, "0"}, {0.1 + 0.2, "0.3"}, {600, "600"},
+      {2.0005, "2.001"}, {1e13, "1000000000000"}, {std::nan(""), "0"}, {-INFINITY, "-1000000000000"}};
+  for (const auto& [v, text] : numbers) {
+    std::string out;
+    pdf::put_number(out, v);
+    EXPECT_EQ(out, text) << v;
+  }
+  const std::vector<std::pair<std::string, std::string>> strings = {
+      {"a (b) \\", "(a \\(b\\) \\\\)"}, {"é", "<FEFF00E9>"}, {"\xF0\x9F\x98\x80", "<FEFFD83DDE00>"},
+      {"\xFF", "<FEFFFFFD>"}};
+  for (const auto& [in, text] : strings) {
+    std::string out;
+    pdf::put_text_string(out, in);
+    EXPECT_EQ(out, text);
+  }
+  EXPECT_EQ(pdf::xml_escape("a<b>&\"'\x01"), "a&lt;b&gt;&amp;&quot;&apos;");
+  std::string name;
+  pdf::put_name(name, "A b#(");
+  EXPECT_EQ(name, "/A#20b#23#28");
+}
 
 TEST(PdfPath, FollowsPathBuilderRules) {
   const auto path = pdf::to_pdf_path(std::vector<PathSeg>{
