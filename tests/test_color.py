@@ -1,6 +1,9 @@
 """Colormap and palette registry, lookup tables, stops and value mapping."""
 
 import math
+import subprocess
+import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -66,6 +69,19 @@ def test_tables_are_the_published_colormaps(name):
     rgba = matplotlib.colormaps[name](np.linspace(0.0, 1.0, 256))
     expected = np.floor(rgba[:, :3] * 255 + 0.5).astype(int)
     assert core.colormap_table(name) == [tuple(row) for row in expected.tolist()]
+
+
+def test_generator_reproduces_the_committed_tables(tmp_path):
+    for publisher in ("matplotlib", "colorcet", "cmocean"):
+        pytest.importorskip(publisher)
+    root = Path(__file__).resolve().parents[1]
+    out = tmp_path / "colormap_data.cpp"
+    subprocess.run([sys.executable, str(root / "tools/gen_colormaps.py"), "--output", str(out)],
+                   check=True)
+    # The first line names the publishers' versions; the data must not depend on them.
+    generated = out.read_text().split("\n", 1)[1]
+    committed = (root / "src/color/colormap_data.cpp").read_text().split("\n", 1)[1]
+    assert generated == committed
 
 
 def test_palettes():
