@@ -16,21 +16,9 @@ ColorMapper::ColorMapper(std::span<const uint8_t> lut, std::string_view norm, do
   span_ = lo_ < hi ? hi - lo_ : 1.0;
 }
 
-double ColorMapper::position(double v) const {
-  const double u = scale_.forward(v);
-  if (!std::isfinite(u)) return NAN;
-  // fmax drops a NaN from an undefined lower bound, like clamping it to 0.
-  return std::fmin(std::fmax((u - lo_) / span_, 0.0), 1.0);
-}
-
-size_t ColorMapper::entry_at(double t) const {
-  const float scaled = std::round(static_cast<float>(t) * 255.0f);
-  const auto i = static_cast<size_t>(std::clamp(scaled, 0.0f, 255.0f));
-  if (lut_.size() < 4 * (i + 1)) {
-    throw InternalError("lookup table of " + std::to_string(lut_.size()) +
-                        " bytes has no entry " + std::to_string(i));
-  }
-  return i;
+void ColorMapper::throw_short_lut(size_t entry) const {
+  throw InternalError("lookup table of " + std::to_string(lut_.size()) + " bytes has no entry " +
+                      std::to_string(entry));
 }
 
 int ColorMapper::entry(double v) const {

@@ -2,6 +2,7 @@
 
 // Mapping data values through a norm onto the entries of an RGBA lookup table.
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,11 +20,24 @@ class ColorMapper {
 
   // The clamped position of v between vmin and vmax under the norm, or NaN when v does not
   // transform to a finite value.
-  double position(double v) const;
+  double position(double v) const {
+    const double u = scale_.forward(v);
+    if (!std::isfinite(u)) return NAN;
+    // fmax drops a NaN from an undefined lower bound, like clamping it to 0.
+    return std::fmin(std::fmax((u - lo_) / span_, 0.0), 1.0);
+  }
 
-  // The LUT entry a position in [0, 1] selects: round(t · 255) in single precision. Throws
-  // InternalError when the LUT is too short to hold it.
-  size_t entry_at(double t) const;
+  // The LUT entry a position in [0, 1] selects: round(t · 255) in single precision, half away
+  // from zero. Throws InternalError when the LUT is too short to hold it.
+  size_t entry_at(double t) const {
+    const float scaled = static_cast<float>(t) * 255.0f;
+    // For 0 ≤ scaled < 256 the fraction scaled − i is exact, so this is roundf without the call.
+    auto i = static_cast<size_t>(scaled);
+    i += scaled - static_cast<float>(i) >= 0.5f;
+    if (i > 255) i = 255;
+    if (lut_.size() < 4 * (i + 1)) throw_short_lut(i);
+    return i;
+  }
 
   // The LUT entry of v, or kTransparent when v does not transform to a finite value. Throws
   // InternalError when the LUT is too short for the entry v selects.
@@ -34,6 +48,8 @@ class ColorMapper {
   core::Color map(double v) const;
 
  private:
+  [[noreturn]] void throw_short_lut(size_t entry) const;
+
   std::span<const uint8_t> lut_;
   core::ScaleFn scale_;
   double lo_ = 0, span_ = 1;

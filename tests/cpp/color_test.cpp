@@ -94,6 +94,21 @@ TEST(ColorMapper, ShortLutFailsInsteadOfReadingPastIt) {
   EXPECT_THROW(map_entries(std::vector<double>{0.0, 1.0}, lut, 0, 1, "linear"), InternalError);
 }
 
+TEST(ColorMapper, EntryRoundsHalfAwayFromZeroInSinglePrecision) {
+  const auto lut = ramp_lut();
+  const ColorMapper mapper(lut, "linear", 0, 1);
+  // Around every half step, a few floats either side, against the library's roundf.
+  for (int k = 0; k < 256; ++k) {
+    float scaled = static_cast<float>(k) + 0.5f;
+    for (int step = 0; step < 8; ++step) scaled = std::nextafter(scaled, 0.0f);
+    for (int step = 0; step < 16; ++step, scaled = std::nextafter(scaled, 1e9f)) {
+      const double t = std::min(static_cast<double>(scaled) / 255.0, 1.0);
+      const float reference = std::min(std::round(static_cast<float>(t) * 255.0f), 255.0f);
+      EXPECT_EQ(mapper.entry_at(t), static_cast<size_t>(reference)) << t;
+    }
+  }
+}
+
 TEST(ColorMapper, NormsAndDegenerateRanges) {
   const auto lut = ramp_lut();
   EXPECT_EQ(ColorMapper(lut, "linear", 0, 1).entry(0.5), 128);  // 127.5 rounds up
