@@ -53,5 +53,8 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 VELTRANO_SANITIZED=1 \
 	  PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python $(PYTEST) tests
 
+demo: build
+	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/gallery.py out/
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) out

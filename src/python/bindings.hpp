@@ -64,5 +64,6 @@ extern const SceneMethodDef add_image_method;
 extern const SceneMethodDef begin_group_method;
 extern const SceneMethodDef end_group_method;
 extern const SceneMethodDef to_pdf_method;
+extern const SceneMethodDef to_png_method;
 
 }  // namespace veltrano::py

@@ -67,6 +67,7 @@ PyMethodDef* scene_methods() {
       scene_method_entry<begin_group_method>(),
       scene_method_entry<end_group_method>(),
       scene_method_entry<to_pdf_method>(),
+      scene_method_entry<to_png_method>(),
       {nullptr, nullptr, 0, nullptr},
   };
   return methods;

@@ -1,0 +1,125 @@
+"""Builds example figures on the native core and writes them into a folder.
+
+    python examples/gallery.py out/
+
+Each figure is one function that takes nothing and returns a finished Scene; WRITERS turns
+every scene into the files of each output format.
+"""
+
+import math
+import sys
+from pathlib import Path
+
+import _veltrano_core as core
+
+BLACK = (0, 0, 0, 255)
+GRID = (220, 220, 220, 255)
+BLUE = (31, 119, 180, 255)
+ORANGE = (255, 127, 14, 255)
+GREEN = (44, 160, 44, 255)
+RED = (214, 39, 40, 255)
+
+FIGURES = []
+WRITERS = {}
+
+
+def figure(function):
+    FIGURES.append(function)
+    return function
+
+
+def writer(suffix):
+    def register(function):
+        WRITERS[suffix] = function
+        return function
+
+    return register
+
+
+@writer("png")
+def write_png(scene, path):
+    path.write_bytes(scene.to_png(dpi=150))
+
+
+def axes_box(scene, x, y, w, h, ticks=5):
+    """An axes frame with grid lines and tick marks; returns the data-to-page mapping."""
+    for i in range(ticks + 1):
+        gx = x + w * i / ticks
+        gy = y + h * i / ticks
+        scene.add_path([(gx, y), (gx, y + h)], stroke_color=GRID, stroke_width=0.6)
+        scene.add_path([(x, gy), (x + w, gy)], stroke_color=GRID, stroke_width=0.6)
+        scene.add_path([(gx, y + h), (gx, y + h + 4)], stroke_color=BLACK, stroke_width=0.8)
+        scene.add_path([(x - 4, gy), (x, gy)], stroke_color=BLACK, stroke_width=0.8)
+    scene.add_path([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], stroke_color=BLACK,
+                   stroke_width=1.0, close=True, join="miter")
+    return lambda u, v: (x + w * u, y + h * (1 - v))
+
+
+@figure
+def line_plot():
+    scene = core.Scene(400, 300)
+    to_page = axes_box(scene, 50, 30, 320, 220)
+    for k, (color, dash) in enumerate([(BLUE, None), (ORANGE, [6, 3]), (GREEN, [1.5, 2.5])]):
+        points = [to_page(i / 200, 0.5 + 0.4 * math.sin(2 * math.pi * (i / 200 * (k + 1)) + k))
+                  for i in range(201)]
+        scene.add_path(points, stroke_color=color, stroke_width=1.8, dash=dash,
+                       cap="round" if dash == [1.5, 2.5] else "butt")
+    return scene
+
+
+@figure
+def filled_areas():
+    scene = core.Scene(400, 300)
+    to_page = axes_box(scene, 50, 30, 320, 220)
+    xs = [i / 100 for i in range(101)]
+    lower = [0.2 + 0.1 * math.sin(6 * x) for x in xs]
+    upper = [0.6 + 0.2 * math.cos(4 * x) for x in xs]
+    band = [to_page(x, v) for x, v in zip(xs, upper)] + [to_page(x, v) for x, v in zip(xs[::-1], lower[::-1])]
+    scene.add_path(band, fill_color=(31, 119, 180, 90), stroke_color=BLUE, stroke_width=1.2, close=True)
+    bars = [(0.1, 0.3), (0.3, 0.5), (0.5, 0.8), (0.7, 0.45), (0.9, 0.2)]
+    for x, v in bars:
+        corners = [to_page(x - 0.06, 0), to_page(x + 0.06, 0), to_page(x + 0.06, v), to_page(x - 0.06, v)]
+        scene.add_path(corners, fill_color=(255, 127, 14, 160), stroke_color=BLACK, stroke_width=0.6,
+                       close=True, join="miter")
+    star = [to_page(0.5 + 0.18 * math.cos(math.pi / 2 + k * 4 * math.pi / 5),
+                    0.55 + 0.25 * math.sin(math.pi / 2 + k * 4 * math.pi / 5)) for k in range(5)]
+    scene.add_path(star, fill_color=(214, 39, 40, 200), close=True, fill_rule="evenodd")
+    return scene
+
+
+@figure
+def clipped_groups():
+    scene = core.Scene(400, 300)
+    axes_box(scene, 50, 30, 320, 220)
+    # A clipped, rotated, translucent group holding another clipped group.
+    angle = math.radians(15)
+    c, s = math.cos(angle), math.sin(angle)
+    scene.begin_group(c, s, -s, c, 120, 40, clip=(0, 0, 220, 160), opacity=0.75)
+    for i in range(12):
+        scene.add_path([(i * 20 - 40, -20), (i * 20 + 60, 200)], stroke_color=BLUE, stroke_width=6)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(110, 80, 60), opacity=0.6)
+    scene.add_path([(0, 0), (220, 0), (220, 160), (0, 160)], fill_color=RED, close=True)
+    scene.end_group()
+    scene.end_group()
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(300, 220, 50), opacity=0.5)
+    scene.add_path([(200, 150), (400, 150), (400, 300), (200, 300)], fill_color=GREEN, close=True)
+    scene.end_group()
+    return scene
+
+
+def main(out_dir):
+    out = Path(out_dir)
+    out.mkdir(parents=True, exist_ok=True)
+    written = []
+    for make in FIGURES:
+        scene = make()
+        for suffix, write in WRITERS.items():
+            path = out / f"{make.__name__}.{suffix}"
+            write(scene, path)
+            written.append(path)
+    return written
+
+
+if __name__ == "__main__":
+    for path in main(sys.argv[1] if len(sys.argv) > 1 else "out"):
+        print(path)

@@ -1,0 +1,28 @@
+#include "python/bindings.hpp"
+
+#include "python/boundary.hpp"
+#include "python/result.hpp"
+#include "raster/to_png.hpp"
+
+namespace veltrano::py {
+
+namespace {
+
+PyObject* to_png(const core::Scene& scene, const Args& args) {
+  const double dpi = args.get<double>(0, 200.0);
+  const bool transparent = args.get<bool>(1, false);
+  const std::vector<uint8_t> png =
+      without_gil([&] { return raster::scene_to_png(scene, dpi, transparent); });
+  return to_bytes(png);
+}
+
+}  // namespace
+
+const SceneMethodDef to_png_method{
+    {"to_png",
+     {{"dpi", "200.0"}, {"transparent", "False"}},
+     "Render the scene to PNG bytes at the given dpi, on white or on a transparent page.",
+     "Scene"},
+    nullptr, to_png};
+
+}  // namespace veltrano::py

@@ -1,0 +1,302 @@
+#include "raster/draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <agg_conv_curve.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa_nogamma.h>
+#include <agg_rasterizer_sl_clip.h>
+#include <agg_scanline_u.h>
+
+namespace veltrano::raster {
+
+namespace {
+
+// Clipping in doubles keeps far-away geometry from overflowing the rasterizer's 24.8 fixed
+// point cells.
+using Rasterizer = agg::rasterizer_scanline_aa_nogamma<agg::rasterizer_sl_clip_dbl>;
+using PixelFormat = agg::pixfmt_rgba32_pre;
+template <class Source>
+using ToDevice = agg::conv_transform<Source, const Transform>;
+
+// The rasterizer's cells hold 24.8 fixed-point pixel coordinates.
+constexpr double kMaxDeviceExtent = 8'000'000;
+// Farther vertices are treated as degenerate geometry: the clipper's products must stay finite.
+constexpr double kMaxCoordinate = 1e15;
+// More cells than the default limit (4 M) would be dropped silently by the rasterizer.
+constexpr unsigned kCellBlockLimit = 4096;
+// Dashing a path into more pieces than this would only produce an evenly gray line, slowly.
+constexpr double kMaxDashes = 1e6;
+
+// Per-thread rasterizer state, reused between draw calls: bands run on every thread.
+struct Scratch {
+  Rasterizer ras{kCellBlockLimit};
+  agg::scanline32_u8 scanline;
+  std::vector<uint8_t> covers;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+bool usable(double x, double y) {
+  return std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate;  // false for NaN
+}
+
+// Feeds the outline of `source` (device coordinates) to the rasterizer as single edges,
+// keeping the parts that reach the canvas rows. A row's coverage depends only on the edges
+// crossing it. Long edges are cut where they cross every kSplitRows-th row, the same cut
+// in every band, and a piece is passed whole or not at all, so each band produces exactly
+// the pixels of the whole-page render while rasterizing little beyond its own rows.
+// Returns false for unusable coordinates.
+template <class VertexSource>
+bool add_edges(Rasterizer& ras, VertexSource& source, const Canvas& canvas) {
+  constexpr double kSplitRows = 16;
+  const double lo = double(canvas.top) - 1, hi = double(canvas.bottom) + 1;
+  double sx = 0, sy = 0, cx = 0, cy = 0, x = 0, y = 0;
+  bool open = false;
+  auto edge = [&](double x1, double y1, double x2, double y2) {
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (bottom < lo || top > hi) return;
+    if (bottom - top <= 2 * kSplitRows) {
+      ras.edge_d(x1, y1, x2, y2);
+      return;
+    }
+    const bool down = y1 < y2;
+    const double top_x = down ? x1 : x2, bottom_x = down ? x2 : x1;
+    auto point_at = [&](double yy) -> std::pair<double, double> {
+      if (yy <= top) return {top_x, top};
+      if (yy >= bottom) return {bottom_x, bottom};
+      return {x1 + (yy - y1) * (x2 - x1) / (y2 - y1), yy};
+    };
+    const double first = std::floor(std::max(top, lo) / kSplitRows);
+    const double last = std::floor(std::min(bottom, hi) / kSplitRows);
+    for (double j = first; j <= last; ++j) {
+      const auto [ax, ay] = point_at(j * kSplitRows);
+      const auto [bx, by] = point_at((j + 1) * kSplitRows);
+      if (by <= ay) continue;
+      if (down) {
+        ras.edge_d(ax, ay, bx, by);
+      } else {
+        ras.edge_d(bx, by, ax, ay);
+      }
+    }
+  };
+  auto close = [&] {
+    if (open && (cx != sx || cy != sy)) edge(cx, cy, sx, sy);
+    open = false;
+    cx = sx;
+    cy = sy;
+  };
+  source.rewind(0);
+  for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
+    if (agg::is_move_to(cmd)) {
+      if (!usable(x, y)) return false;
+      close();
+      sx = cx = x;
+      sy = cy = y;
+      open = true;
+    } else if (agg::is_vertex(cmd)) {
+      if (!usable(x, y)) return false;
+      if (!open) {
+        sx = cx;
+        sy = cy;
+        open = true;
+      }
+      edge(cx, cy, x, y);
+      cx = x;
+      cy = y;
+    } else if (agg::is_end_poly(cmd)) {
+      close();
+    }
+  }
+  close();
+  return true;
+}
+
+void prepare(Rasterizer& ras, const Canvas& canvas, core::FillRule rule) {
+  ras.reset();
+  ras.clip_box(0, 0, std::min<double>(canvas.width, kMaxDeviceExtent),
+               std::min<double>(canvas.page_height, kMaxDeviceExtent));
+  ras.filling_rule(rule == core::FillRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+}
+
+// Calls span(y, x, len, covers) for every covered run inside the canvas rows.
+template <class SpanFn>
+void sweep(Scratch& s, const Canvas& canvas, SpanFn&& span) {
+  Rasterizer& ras = s.ras;
+  if (!ras.rewind_scanlines()) return;
+  const int first = std::max(ras.min_y(), int(canvas.top));
+  const int end = std::min(ras.max_y() + 1, int(canvas.bottom));
+  if (first >= end || !ras.navigate_scanline(first)) return;
+  s.scanline.reset(ras.min_x(), ras.max_x());
+  const int width = int(canvas.width);
+  while (ras.sweep_scanline(s.scanline)) {
+    const int y = s.scanline.y();
+    if (y >= end) break;
+    unsigned n = s.scanline.num_spans();
+    auto it = s.scanline.begin();
+    for (;; ++it) {
+      int x = it->x, len = it->len;
+      const uint8_t* covers = it->covers;
+      if (x < 0) {
+        covers -= x;
+        len += x;
+        x = 0;
+      }
+      len = std::min(len, width - x);
+      if (len > 0) span(uint32_t(y), uint32_t(x), uint32_t(len), covers);
+      if (--n == 0) break;
+    }
+  }
+}
+
+double approximation_scale(const Transform& t) {
+  const double s = t.scale();
+  return std::isfinite(s) && s > 0 ? std::clamp(s, 1e-3, 1e5) : 1.0;
+}
+
+// Blends a solid premultiplied color through the rasterizer's coverage (and the mask).
+void paint(Scratch& s, const Canvas& canvas, core::Color color, const Mask* mask) {
+  if (color.a == 0) return;
+  agg::rendering_buffer rows(canvas.pixels, canvas.width, canvas.rows(), int(canvas.stride()));
+  PixelFormat pixels(rows);
+  agg::rgba8 c(color.r, color.g, color.b, color.a);
+  c.premultiply();
+  sweep(s, canvas, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+    if (mask != nullptr) {
+      s.covers.resize(len);
+      const uint8_t* m = mask->row(y) + x;
+      for (uint32_t i = 0; i < len; ++i) s.covers[i] = mul255(covers[i], m[i]);
+      covers = s.covers.data();
+    }
+    pixels.blend_solid_hspan(int(x), int(y - canvas.top), len, c, covers);
+  });
+}
+
+template <class Source>
+void configure_and_stroke(Scratch& s, const Canvas& canvas, Source& source,
+                          const core::Stroke& stroke, float width, const Transform& transform,
+                          const Mask* mask) {
+  agg::conv_stroke<Source> outline(source);
+  outline.width(width);
+  outline.miter_limit(4.0);
+  outline.approximation_scale(approximation_scale(transform));
+  switch (stroke.cap) {
+    case core::LineCap::Butt: outline.line_cap(agg::butt_cap); break;
+    case core::LineCap::Round: outline.line_cap(agg::round_cap); break;
+    case core::LineCap::Square: outline.line_cap(agg::square_cap); break;
+  }
+  switch (stroke.join) {
+    // Beyond the limit a miter becomes a bevel, as in SVG and PDF.
+    case core::LineJoin::Miter: outline.line_join(agg::miter_join_revert); break;
+    case core::LineJoin::Round: outline.line_join(agg::round_join); break;
+    case core::LineJoin::Bevel: outline.line_join(agg::bevel_join); break;
+  }
+  ToDevice<agg::conv_stroke<Source>> device(outline, transform);
+  prepare(s.ras, canvas, core::FillRule::NonZero);
+  if (add_edges(s.ras, device, canvas)) paint(s, canvas, stroke.color, mask);
+}
+
+// Length of the path's control polygon: an upper bound of its flattened length.
+double control_length(agg::path_storage& path) {
+  double length = 0, px = 0, py = 0, x = 0, y = 0;
+  path.rewind(0);
+  for (unsigned cmd; !agg::is_stop(cmd = path.vertex(&x, &y));) {
+    if (agg::is_vertex(cmd) && !agg::is_move_to(cmd)) length += std::hypot(x - px, y - py);
+    if (agg::is_vertex(cmd)) {
+      px = x;
+      py = y;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+bool dash_is_usable(const std::vector<float>& dash) {
+  if (dash.size() < 2 || dash.size() % 2 != 0) return false;
+  double sum = 0;
+  for (float d : dash) {
+    if (!(d >= 0)) return false;
+    sum += d;
+  }
+  return std::isfinite(sum) && sum > 0;
+}
+
+void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
+               core::FillRule rule, const Transform& transform, const Mask* mask) {
+  Scratch& s = scratch();
+  agg::conv_curve<agg::path_storage> curves(path);
+  curves.approximation_scale(approximation_scale(transform));
+  ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
+  prepare(s.ras, canvas, rule);
+  if (add_edges(s.ras, device, canvas)) paint(s, canvas, color, mask);
+}
+
+void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stroke& stroke,
+                 const Transform& transform, const Mask* mask) {
+  const float width = static_cast<float>(stroke.width);
+  if (!(width > 0) || !std::isfinite(width) || stroke.color.a == 0) return;
+  Scratch& s = scratch();
+  using Curves = agg::conv_curve<agg::path_storage>;
+  Curves curves(path);
+  curves.approximation_scale(approximation_scale(transform));
+
+  if (stroke.dash && dash_is_usable(*stroke.dash)) {
+    const std::vector<float>& dash = *stroke.dash;
+    double period = 0;
+    for (float d : dash) period += d;
+    if (control_length(path) / period <= kMaxDashes) {
+      agg::conv_dash<Curves> dashed(curves);
+      for (size_t i = 0; i < dash.size(); i += 2) dashed.add_dash(dash[i], dash[i + 1]);
+      dashed.dash_start(0);
+      configure_and_stroke(s, canvas, dashed, stroke, width, transform, mask);
+      return;
+    }
+  }
+  configure_and_stroke(s, canvas, curves, stroke, width, transform, mask);
+}
+
+std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
+                              core::FillRule rule, const Transform& transform,
+                              const Mask* outer) {
+  Scratch& s = scratch();
+  agg::conv_curve<agg::path_storage> curves(path);
+  curves.approximation_scale(approximation_scale(transform));
+  ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
+  prepare(s.ras, canvas, rule);
+  if (!add_edges(s.ras, device, canvas)) return std::nullopt;
+
+  Mask mask{std::vector<uint8_t>(size_t{canvas.width} * canvas.rows(), 0), canvas.width,
+            canvas.top};
+  sweep(s, canvas, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+    uint8_t* row = mask.coverage.data() + size_t{y - canvas.top} * canvas.width + x;
+    std::copy(covers, covers + len, row);
+  });
+  if (outer != nullptr) {
+    for (size_t i = 0; i < mask.coverage.size(); ++i) {
+      mask.coverage[i] = mul255(mask.coverage[i], outer->coverage[i]);
+    }
+  }
+  return mask;
+}
+
+void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity) {
+  const auto cover = static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
+  if (cover == 0) return;
+  agg::rendering_buffer dst_rows(canvas.pixels, canvas.width, canvas.rows(),
+                                 int(canvas.stride()));
+  agg::rendering_buffer src_rows(layer.pixels, layer.width, layer.rows(), int(layer.stride()));
+  PixelFormat dst(dst_rows), src(src_rows);
+  for (uint32_t y = 0; y < canvas.rows(); ++y) {
+    dst.blend_from(src, 0, int(y), 0, int(y), canvas.width, cover);
+  }
+}
+
+}  // namespace veltrano::raster

@@ -1,0 +1,261 @@
+#include "raster/render.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "core/error.hpp"
+#include "parallel/pool.hpp"
+#include "raster/path.hpp"
+
+namespace veltrano::raster {
+
+namespace {
+
+constexpr uint64_t kMaxRasterBytes = 4'000'000'000;
+constexpr uint32_t kMaxRowPixels = 536'870'911;  // width·4 must fit in 2^31 − 1 bytes
+constexpr uint64_t kBandMinPixels = 250'000;
+constexpr uint64_t kBandMinWork = 400'000;
+constexpr uint32_t kBandRows = 32;
+
+uint32_t pixel_extent(double points, double scale) {
+  const double v = std::round(points * scale);
+  if (!(v >= 1)) return 1;  // also NaN
+  return v >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(v);
+}
+
+std::string format_size_error(uint32_t w, uint32_t h) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "raster would be %u x %u px (%.1f GB, limit 4 GB); reduce the figure size or "
+                "the dpi",
+                w, h, double(w) * double(h) * 4 / 1e9);
+  return text;
+}
+
+// Saturating u64 arithmetic over non-negative doubles.
+uint64_t saturate(double v) {
+  if (!(v > 0)) return 0;
+  return v >= 18446744073709551615.0 ? std::numeric_limits<uint64_t>::max()
+                                     : static_cast<uint64_t>(v);
+}
+
+uint64_t add_saturating(uint64_t a, uint64_t b) {
+  return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max()
+                                                      : a + b;
+}
+
+double at_least_one(double v) { return v > 1 ? v : 1; }
+
+struct Bounds {
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  void add(double x, double y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  }
+  double width() const { return x1 > x0 ? x1 - x0 : 0; }
+  double height() const { return y1 > y0 ? y1 - y0 : 0; }
+};
+
+// Device bounds of every point of a path, control points included (they bound the curves).
+Bounds device_bounds(const core::Path& path, const Transform& t) {
+  Bounds b;
+  for (const core::PathSeg& seg : path) {
+    for (int i = 0; i < core::point_count(seg.kind); ++i) {
+      double x = seg.pts[i].x, y = seg.pts[i].y;
+      t.transform(&x, &y);
+      b.add(x, y);
+    }
+  }
+  return b;
+}
+
+// Whether a path node certainly leaves the canvas rows untouched. Everything a stroke draws
+// lies within twice its width of the path (miter limit 4 on the half width), so a node
+// whose inflated bounds miss the rows has no edge there; skipping it changes no pixel.
+bool misses_rows(const core::PathNode& node, const Transform& t, const Canvas& canvas) {
+  const Bounds b = device_bounds(node.path, t);
+  double margin = 2;
+  if (node.stroke) {
+    const double norm = std::sqrt(t.sx * t.sx + t.shy * t.shy + t.shx * t.shx + t.sy * t.sy);
+    margin += 2 * std::abs(node.stroke->width) * norm;
+  }
+  if (!std::isfinite(margin)) return false;
+  return b.y1 + margin < double(canvas.top) || b.y0 - margin > double(canvas.bottom);
+}
+
+void render_path(const Canvas& canvas, const core::PathNode& node, const Transform& t,
+                 const Mask* mask) {
+  if (!node.fill && !node.stroke) return;
+  if (misses_rows(node, t, canvas)) return;
+  auto path = build_path(node.path);
+  if (!path) return;
+  if (node.fill) fill_path(canvas, *path, *node.fill, node.fill_rule, t, mask);
+  if (node.stroke) stroke_path(canvas, *path, *node.stroke, t, mask);
+}
+
+void render_group(const Canvas& canvas, const core::Group& group, const Transform& outer,
+                  const Mask* outer_mask, const RenderCache* cache) {
+  const Transform t = compose(outer, to_transform(group.transform));
+  // Fully transparent groups leave the target as it is.
+  if (group.opacity <= 0) return;
+
+  std::optional<Mask> clip;
+  if (group.clip) {
+    if (auto path = build_path(group.clip->path)) {
+      clip = clip_mask(canvas, *path, group.clip->fill_rule, t, outer_mask);
+    }
+  }
+  const Mask* mask = clip ? &*clip : outer_mask;
+
+  if (group.opacity < 1) {
+    std::vector<uint8_t> pixels(canvas.stride() * canvas.rows(), 0);
+    Canvas layer = canvas;
+    layer.pixels = pixels.data();
+    for (const core::Node& child : group.children) render_node(layer, child, t, mask, cache);
+    blend_layer(canvas, layer, group.opacity);
+  } else {
+    for (const core::Node& child : group.children) render_node(canvas, child, t, mask, cache);
+  }
+}
+
+uint64_t node_work(const core::Node& node, const Transform& t);
+
+uint64_t path_work(const core::Path& path, const Transform& t) {
+  return saturate(double(path.size()) * at_least_one(device_bounds(path, t).height()));
+}
+
+uint64_t node_work(const core::Node& node, const Transform& t) {
+  return std::visit(
+      [&](const auto& n) -> uint64_t {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, core::PathNode>) {
+          return path_work(n.path, t);
+        } else if constexpr (std::is_same_v<T, core::TextNode>) {
+          uint64_t work = 0;
+          for (const core::GlyphRun& run : n.runs) {
+            const double glyph = at_least_one(double(run.size) * std::abs(t.sy));
+            work = add_saturating(work, saturate(double(run.glyphs.size()) * glyph));
+          }
+          return work;
+        } else if constexpr (std::is_same_v<T, core::ImageNode>) {
+          Bounds b;
+          for (auto [x, y] : {std::pair{n.x0, n.y0}, {n.x1, n.y0}, {n.x1, n.y1}, {n.x0, n.y1}}) {
+            t.transform(&x, &y);
+            b.add(x, y);
+          }
+          return saturate(b.width() * b.height() / 32);
+        } else if constexpr (std::is_same_v<T, core::MarkersNode>) {
+          const Bounds b = device_bounds(n.marker, t);
+          return saturate(double(n.positions.size()) * at_least_one(b.width()) *
+                          at_least_one(b.height()));
+        } else {
+          return scene_work(n.children, compose(t, to_transform(n.transform)));
+        }
+      },
+      node.payload);
+}
+
+}  // namespace
+
+uint64_t scene_work(std::span<const core::Node> nodes, const Transform& transform) {
+  uint64_t work = 0;
+  for (const core::Node& node : nodes) work = add_saturating(work, node_work(node, transform));
+  return work;
+}
+
+void build_render_cache(std::span<const core::Node> nodes, const Transform& transform,
+                        RenderCache& cache) {
+  for (const core::Node& node : nodes) {
+    if (const auto* group = std::get_if<core::Group>(&node.payload)) {
+      build_render_cache(group->children, compose(transform, to_transform(group->transform)),
+                         cache);
+    }
+  }
+}
+
+void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,
+                 const Mask* mask, const RenderCache* cache) {
+  switch (node.kind()) {
+    case core::NodeKind::Path:
+      render_path(canvas, std::get<core::PathNode>(node.payload), transform, mask);
+      break;
+    case core::NodeKind::Group:
+      render_group(canvas, std::get<core::Group>(node.payload), transform, mask, cache);
+      break;
+    case core::NodeKind::Text:
+    case core::NodeKind::Image:
+    case core::NodeKind::Markers:
+      // Drawn by the text, image and marker routines, which come with their builders.
+      break;
+  }
+}
+
+PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
+  const core::ImageData& image = node.image;
+  const double dx = node.x1 - node.x0, dy = node.y1 - node.y0;
+  double p = std::hypot(t.sx * dx, t.shy * dx);
+  double o = std::hypot(t.shx * dy, t.sy * dy);
+  // Strong enlargements are left to the final nearest-neighbour draw: crisp native pixels.
+  if (p > 8.0 * image.width) p = image.width;
+  if (o > 8.0 * image.height) o = image.height;
+  if (image.width == 0 || image.height == 0 || !(std::isfinite(p) && p > 0) ||
+      !(std::isfinite(o) && o > 0)) {
+    return {image.width, image.height};
+  }
+  double w = std::max(std::round(p), 1.0), h = std::max(std::round(o), 1.0);
+  if (w * h > 16'000'000) {
+    const double k = std::sqrt(16'000'000 / (w * h));
+    w = std::max(std::round(w * k), 1.0);
+    h = std::max(std::round(h * k), 1.0);
+  }
+  return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+}
+
+Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
+                     Banding banding) {
+  if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
+  const uint32_t w = pixel_extent(scene.width, scale);
+  const uint32_t h = pixel_extent(scene.height, scale);
+  if (uint64_t{w} > kMaxRasterBytes / 4 / h) throw Error(format_size_error(w, h));
+  if (w > kMaxRowPixels) {
+    throw Error("cannot allocate a " + std::to_string(w) + " x " + std::to_string(h) +
+                " px raster");
+  }
+
+  const uint8_t page_byte = transparent ? 0 : 255;
+  Pixmap pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, page_byte)};
+  const Transform page(scale, 0, 0, scale, 0, 0);
+
+  uint32_t bands = 1;
+  if (banding == Banding::Always ||
+      (banding == Banding::Automatic && uint64_t{w} * h >= kBandMinPixels && h > kBandRows &&
+       scene_work(scene.nodes, page) >= kBandMinWork)) {
+    bands = (h + kBandRows - 1) / kBandRows;
+  }
+  const uint32_t rows = (h + bands - 1) / bands;
+
+  auto draw_rows = [&](uint32_t top, uint32_t bottom, const RenderCache* cache) {
+    const Canvas canvas{pixmap.data.data() + size_t{top} * pixmap.stride(), w, h, top, bottom};
+    for (const core::Node& node : scene.nodes) render_node(canvas, node, page, nullptr, cache);
+  };
+  if (bands == 1) {
+    draw_rows(0, h, nullptr);
+  } else {
+    RenderCache cache;
+    build_render_cache(scene.nodes, page, cache);
+    parallel::for_ranges(bands, 1, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const uint32_t top = uint32_t(i) * rows;
+        if (top < h) draw_rows(top, std::min(top + rows, h), &cache);
+      }
+    });
+  }
+  return pixmap;
+}
+
+}  // namespace veltrano::raster

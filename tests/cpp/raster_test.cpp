@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <zlib.h>
+
+#include "core/builders.hpp"
+#include "core/error.hpp"
+#include "raster/png.hpp"
+#include "raster/render.hpp"
+
+using namespace veltrano;
+using namespace veltrano::core;
+
+namespace {
+
+Node filled(Path path, Color color, FillRule rule = FillRule::NonZero) {
+  PathNode node;
+  node.path = std::move(path);
+  node.fill = color;
+  node.fill_rule = rule;
+  return Node{std::move(node)};
+}
+
+Node stroked(Path path, Color color, double width, std::optional<std::vector<float>> dash = {},
+             LineCap cap = LineCap::Butt, LineJoin join = LineJoin::Round) {
+  PathNode node;
+  node.path = std::move(path);
+  node.stroke = make_stroke(color, width, std::move(dash), cap, join);
+  return Node{std::move(node)};
+}
+
+// A scene that touches every drawing path of the renderer: fills with both rules, long
+// strokes crossing many bands, curves, dashes, nested clips and translucent groups.
+Scene busy_scene() {
+  Scene scene;
+  scene.width = 400;
+  scene.height = 300;
+  for (int i = 0; i < 300; ++i) {
+    const double x = i * 1.3;
+    scene.append(stroked(polyline_path(std::vector<Point>{{x, 0}, {400 - x, 300}, {x / 2, 150}}, false),
+                         {uint8_t(i), 40, uint8_t(255 - i % 256), 200}, 1.5 + i % 4,
+                         i % 3 == 0 ? std::optional(std::vector<float>{6, 3}) : std::nullopt,
+                         LineCap(i % 3), LineJoin(i % 3)));
+  }
+  scene.append(filled(circle_path(200, 150, 120), {0, 160, 0, 120}, FillRule::EvenOdd));
+  begin_group(scene, GroupSpec{Affine{0.9, 0.2, -0.2, 0.9, 40, 10}, std::array{20.0, 30.0, 250.0, 200.0},
+                               std::nullopt, 0.6f});
+  scene.append(filled(rect_path(0, 0, 300, 300), {200, 0, 0, 255}));
+  begin_group(scene, GroupSpec{Affine{}, std::nullopt, std::array{150.0, 120.0, 70.0}, 0.5f});
+  scene.append(filled(rect_path(0, 0, 400, 300), {0, 0, 200, 255}));
+  end_group(scene);
+  end_group(scene);
+  return scene;
+}
+
+std::vector<uint8_t> inflate_all(std::span<const uint8_t> zlib, size_t expected) {
+  std::vector<uint8_t> out(expected + 16);
+  uLongf out_len = out.size();
+  EXPECT_EQ(uncompress(out.data(), &out_len, zlib.data(), zlib.size()), Z_OK);
+  out.resize(out_len);
+  return out;
+}
+
+}  // namespace
+
+TEST(RenderPixmap, BandsMatchOneBandPixelForPixel) {
+  const Scene scene = busy_scene();
+  for (bool transparent : {false, true}) {
+    const raster::Pixmap one = raster::render_pixmap(scene, transparent, 2.0, raster::Banding::OneBand);
+    const raster::Pixmap banded = raster::render_pixmap(scene, transparent, 2.0, raster::Banding::Always);
+    ASSERT_EQ(one.width, 800u);
+    ASSERT_EQ(one.height, 600u);
+    ASSERT_EQ(banded.data.size(), one.data.size());
+    EXPECT_TRUE(banded.data == one.data) << "transparent=" << transparent;
+    // The scene is heavy enough that the automatic choice bands it too.
+    EXPECT_GE(raster::scene_work(scene.nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 400'000u);
+    EXPECT_TRUE(raster::render_pixmap(scene, transparent, 2.0).data == one.data);
+  }
+}
+
+TEST(RenderPixmap, RefusesRastersAbove4GB) {
+  Scene scene;
+  scene.width = 40'000;
+  scene.height = 30'000;
+  try {
+    raster::render_pixmap(scene, false, 1.0);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "raster would be 40000 x 30000 px (4.8 GB, limit 4 GB); reduce the figure "
+                 "size or the dpi");
+  }
+}
+
+TEST(RenderPixmap, RefusesRowsAboveTheRowLimit) {
+  Scene scene;
+  scene.width = 600'000'000;
+  scene.height = 1;
+  EXPECT_THROW(
+      {
+        try {
+          raster::render_pixmap(scene, false, 1.0);
+        } catch (const Error& e) {
+          EXPECT_STREQ(e.what(), "cannot allocate a 600000000 x 1 px raster");
+          throw;
+        }
+      },
+      Error);
+}
+
+TEST(SceneWork, CountsElementsTimesDeviceHeight) {
+  std::vector<Node> nodes;
+  nodes.push_back(filled(rect_path(0, 0, 10, 20), {0, 0, 0, 255}));  // 5 elements × 40 rows
+  Group group;
+  group.transform = Affine{1, 0, 0, 0.5, 0, 0};
+  group.children.push_back(filled(rect_path(0, 0, 10, 20), {0, 0, 0, 255}));  // 5 × 20
+  nodes.push_back(Node{std::move(group)});
+  EXPECT_EQ(raster::scene_work(nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 200u + 100u);
+}
+
+TEST(ImageTargetSize, FollowsDeviceSizeUnlessEnlargedMoreThan8Times) {
+  struct Case {
+    uint32_t native;
+    double extent;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{10, 1000, 10}, Case{10, 50, 50}, Case{8000, 8000, 4000}}) {
+    ImageNode node;
+    node.image.width = node.image.height = c.native;
+    node.x1 = node.y1 = c.extent;
+    const raster::PixelSize size = raster::image_target_size(node, raster::Transform());
+    EXPECT_EQ(size.width, c.expected) << c.native << " " << c.extent;
+    EXPECT_EQ(size.height, c.expected) << c.native << " " << c.extent;
+  }
+}
+
+TEST(FrameZlib, PieceBoundaryAt256KiB) {
+  // 262,144 filtered bytes: 16 rows of 4095 pixels (16,381 bytes each) plus one byte more.
+  for (uint32_t width : {4095u, 4096u}) {
+    const size_t stride = size_t{width} * 4;
+    std::vector<uint8_t> pixels(stride * 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + i / 13);
+    const std::vector<uint8_t> zlib = raster::frame_zlib(pixels, stride, 16);
+    ASSERT_GE(zlib.size(), 6u);
+    EXPECT_EQ(zlib[0], 0x78);
+    EXPECT_EQ(zlib[1], 0x9C);
+    const std::vector<uint8_t> data = inflate_all(zlib, (stride + 1) * 16);
+    ASSERT_EQ(data.size(), (stride + 1) * 16);
+    const uLong adler = adler32(1, data.data(), uInt(data.size()));
+    const size_t n = zlib.size();
+    EXPECT_EQ((uLong(zlib[n - 4]) << 24) | (zlib[n - 3] << 16) | (zlib[n - 2] << 8) | zlib[n - 1],
+              adler);
+    // Undo the filters and compare with the input.
+    std::vector<uint8_t> prev(stride, 0), row(stride);
+    for (size_t y = 0; y < 16; ++y) {
+      const uint8_t type = data[y * (stride + 1)];
+      const uint8_t* f = &data[y * (stride + 1) + 1];
+      for (size_t i = 0; i < stride; ++i) {
+        const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+        int pred = 0;
+        switch (type) {
+          case 1: pred = a; break;
+          case 2: pred = b; break;
+          case 3: pred = (a + b) / 2; break;
+          case 4: {
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            break;
+          }
+          default: break;
+        }
+        row[i] = uint8_t(f[i] + pred);
+      }
+      ASSERT_TRUE(std::equal(row.begin(), row.end(), pixels.begin() + long(y * stride))) << y;
+      prev = row;
+    }
+  }
+}
+
+TEST(CheckFrameLen, NamesTheBufferOrTheFrame) {
+  EXPECT_NO_THROW(raster::check_frame_len(16, 8, 2, 2));
+  try {
+    raster::check_frame_len(15, 8, 2, 2);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "pixel buffer is 15 bytes, expected 16 for 2 x 2");
+  }
+  try {
+    raster::check_frame_len(15, 8, 2, 2, 3);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "frame 3 is 15 bytes, expected 16 for 2 x 2");
+  }
+}
+
+TEST(ChunkWriters, FctlHas26DataBytesAndValidCrc) {
+  std::vector<uint8_t> out;
+  raster::write_fctl(out, 7, 3, 2, 1, 25);
+  ASSERT_EQ(out.size(), 4u + 4 + 26 + 4);
+  EXPECT_EQ(std::string(out.begin() + 4, out.begin() + 8), "fcTL");
+  const uLong crc = crc32(0, out.data() + 4, 30);
+  EXPECT_EQ((uLong(out[34]) << 24) | (out[35] << 16) | (out[36] << 8) | out[37], crc);
+  EXPECT_EQ(out[8 + 3], 7);     // sequence
+  EXPECT_EQ(out[8 + 21], 1);    // delay numerator
+  EXPECT_EQ(out[8 + 23], 25);   // delay denominator
+}

@@ -1,0 +1,39 @@
+"""The example gallery runs end to end and every file it writes opens in an independent reader."""
+
+import importlib.util
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+import pytest
+from PIL import Image
+
+GALLERY = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
+
+
+def open_image(path):
+    with Image.open(path) as image:
+        image.load()
+        assert image.size[0] > 0 and image.size[1] > 0
+
+
+def open_svg(path):
+    assert ElementTree.parse(path).getroot().tag.endswith("svg")
+
+
+def open_pdf(path):
+    pypdf = pytest.importorskip("pypdf")
+    assert len(pypdf.PdfReader(path).pages) == 1
+
+
+READERS = {".png": open_image, ".gif": open_image, ".svg": open_svg, ".pdf": open_pdf}
+
+
+def test_gallery_writes_readable_files(tmp_path):
+    spec = importlib.util.spec_from_file_location("gallery", GALLERY)
+    gallery = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(gallery)
+    written = gallery.main(tmp_path)
+    assert {p.suffix for p in written} >= {".png"}
+    assert len(written) == len(gallery.FIGURES) * len(gallery.WRITERS)
+    for path in written:
+        READERS[path.suffix](path)
