@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
+#include "raster/images.hpp"
 #include "raster/path.hpp"
 
 namespace veltrano::raster {
@@ -174,6 +175,12 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
     if (const auto* group = std::get_if<core::Group>(&node.payload)) {
       build_render_cache(group->children, compose(transform, to_transform(group->transform)),
                          cache);
+    } else if (const auto* image = std::get_if<core::ImageNode>(&node.payload)) {
+      const PixelSize size = image_target_size(*image, transform);
+      if (auto pixmap = image_pixmap(image->image, size.width, size.height)) {
+        cache.images[ImageKey{image->image.rgba.get(), size.width, size.height}] =
+            std::make_shared<const Pixmap>(std::move(*pixmap));
+      }
     }
   }
 }
@@ -187,10 +194,12 @@ void render_node(const Canvas& canvas, const core::Node& node, const Transform& 
     case core::NodeKind::Group:
       render_group(canvas, std::get<core::Group>(node.payload), transform, mask, cache);
       break;
-    case core::NodeKind::Text:
     case core::NodeKind::Image:
+      render_image(canvas, std::get<core::ImageNode>(node.payload), transform, mask, cache);
+      break;
+    case core::NodeKind::Text:
     case core::NodeKind::Markers:
-      // Drawn by the text, image and marker routines, which come with their builders.
+      // Drawn by the text and marker routines, which come with their builders.
       break;
   }
 }
