@@ -169,6 +169,16 @@ class Scene:
         flip_x: bool = False,
         flip_y: bool = False,
     ) -> None: ...
+    def add_text(
+        self,
+        x: float,
+        y: float,
+        text: str,
+        size: float,
+        color: _RGBA = ...,
+        font: str = "body",
+    ) -> None: ...
+    def missing_glyphs(self, text: str, font: str = "body") -> list[str]: ...
     def begin_group(
         self,
         a: float,
@@ -182,6 +192,11 @@ class Scene:
         clip_circle: tuple[float, float, float] | None = None,
     ) -> None: ...
     def end_group(self) -> None: ...
+    def measure_text(self, text: str, size: float, font: str = "body") -> float: ...
+    def font_vmetrics(self, size: float, font: str = "body") -> tuple[float, float, float]: ...
+    def text_decorations(
+        self, size: float, font: str = "body"
+    ) -> tuple[float, float, float, float]: ...
     def to_pdf(
         self,
         tagged: bool = False,

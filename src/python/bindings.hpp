@@ -61,8 +61,13 @@ extern const SceneMethodDef add_markers_xform_method;
 extern const SceneMethodDef add_markers_xform_colored_method;
 extern const SceneMethodDef add_colormapped_image_method;
 extern const SceneMethodDef add_image_method;
+extern const SceneMethodDef add_text_method;
+extern const SceneMethodDef missing_glyphs_method;
 extern const SceneMethodDef begin_group_method;
 extern const SceneMethodDef end_group_method;
+extern const SceneMethodDef measure_text_method;
+extern const SceneMethodDef font_vmetrics_method;
+extern const SceneMethodDef text_decorations_method;
 extern const SceneMethodDef to_pdf_method;
 extern const SceneMethodDef to_png_method;
 

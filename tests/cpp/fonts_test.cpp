@@ -12,6 +12,7 @@
 #include "fonts/builtin.hpp"
 #include "fonts/css_match.hpp"
 #include "fonts/embedded.hpp"
+#include "fonts/font_cache.hpp"
 #include "fonts/math_fonts.hpp"
 #include "fonts/outline.hpp"
 #include "fonts/resolution.hpp"
@@ -267,4 +268,21 @@ TEST(Resolution, ConcurrentUseIsConsistent) {
   EXPECT_EQ(failures.load(), 0);
   set_sans_serif({});
   set_math_fontset(MathFontset::Sans);
+}
+
+TEST(FontCache, SharesOneFontPerBufferAndSurvivesClearing) {
+  const auto first = cached_font(fira_math_font());
+  ASSERT_TRUE(first);
+  EXPECT_EQ(cached_font(fira_math_font()).get(), first.get());
+  EXPECT_EQ(hb_face_get_upem(hb_font_get_face(first.get())), 1000u);
+  std::vector<core::FontData> copies;
+  for (int i = 0; i < 40; ++i) {
+    copies.push_back(builtin_body_face({}));
+    EXPECT_TRUE(cached_font(copies.back()));
+  }
+  // The reference taken before the clearing still works.
+  hb_codepoint_t glyph = 0;
+  EXPECT_TRUE(hb_font_get_nominal_glyph(first.get(), 'x', &glyph));
+  EXPECT_FALSE(cached_font({std::make_shared<const std::vector<uint8_t>>(10, uint8_t{1}), 0}));
+  EXPECT_FALSE(cached_font({}));
 }

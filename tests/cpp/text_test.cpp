@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+#include "core/error.hpp"
+#include "fonts/builtin.hpp"
+#include "fonts/harfbuzz.hpp"
+#include "fonts/resolution.hpp"
+#include "text/coverage.hpp"
+#include "text/shape.hpp"
+#include "text/unicode.hpp"
+#include "text/vmetrics.hpp"
+
+using namespace veltrano;
+using namespace veltrano::text;
+using core::FontData;
+
+namespace {
+
+const FontData& liberation() {
+  static const FontData font = fonts::builtin_body_face({});
+  return font;
+}
+
+const FontData& fira() { return fonts::fira_math_font(); }
+
+uint16_t nominal_glyph(const FontData& font, char32_t c) {
+  const fonts::HbFont hb = fonts::open_font(font);
+  hb_codepoint_t glyph = 0;
+  hb_font_get_nominal_glyph(hb.get(), c, &glyph);
+  return static_cast<uint16_t>(glyph);
+}
+
+// A copy of a font with some big-endian 16-bit fields of one table overwritten.
+FontData patched(const FontData& font, const char* tag,
+                 std::initializer_list<std::pair<size_t, uint16_t>> fields) {
+  std::vector<uint8_t> bytes = *font.bytes;
+  const fonts::BigEndian file{bytes};
+  for (size_t i = 0; i < file.u16(4); ++i) {
+    const size_t record = 12 + 16 * i;
+    if (std::memcmp(&bytes[record], tag, 4) != 0) continue;
+    const size_t table = file.u32(record + 8);
+    for (const auto& [offset, value] : fields) {
+      bytes[table + offset] = static_cast<uint8_t>(value >> 8);
+      bytes[table + offset + 1] = static_cast<uint8_t>(value & 0xFF);
+    }
+  }
+  return {std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), 0};
+}
+
+std::string utf8(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+}  // namespace
+
+TEST(Unicode, DecodesAndReplacesMalformedBytes) {
+  const std::string text = "a\xC3\xA9\xE2\x87\x92\xF0\x9D\x90\x80\xFF\xE2\x87";
+  std::vector<CharAt> chars;
+  for_each_char(text, [&](CharAt c) { chars.push_back(c); });
+  ASSERT_EQ(chars.size(), 7u);
+  EXPECT_EQ(chars[1].code, U'\u00E9');
+  EXPECT_EQ(chars[2].code, U'\u21D2');
+  EXPECT_EQ(chars[3].code, U'\U0001D400');
+  EXPECT_EQ(chars[3].offset, 6u);
+  for (size_t i = 4; i < 7; ++i) EXPECT_EQ(chars[i].code, 0xFFFDu);
+  EXPECT_EQ(utf8(U"a\u00E9\u21D2\U0001D400"), text.substr(0, 10));
+}
+
+TEST(Unicode, NeutralCharacters) {
+  for (char32_t c : {0x0u, 0x9u, 0x20u, 0x7Fu, 0x85u, 0xA0u, 0x2009u, 0x3000u}) {
+    EXPECT_TRUE(is_neutral(c)) << uint32_t{c};
+  }
+  for (char32_t c : {0x21u, 0xA1u, 0x200Bu, 0xFFFFu}) EXPECT_FALSE(is_neutral(c)) << uint32_t{c};
+}
+
+TEST(Coverage, ReadsFormat4AndFormat12Subtables) {
+  const Coverage stix(fonts::stix_math_font());
+  EXPECT_TRUE(stix.covers(U'A'));
+  EXPECT_TRUE(stix.covers(U'\U0001D400'));  // only in the format 12 subtable
+  EXPECT_FALSE(stix.covers(U'\u0378'));
+  const Coverage body(liberation());
+  EXPECT_TRUE(body.covers(U'\u2192'));
+  EXPECT_FALSE(body.covers(U'\u21D2'));
+  EXPECT_FALSE(body.covers(U'\U0001D400'));
+}
+
+TEST(Coverage, MissingGlyphsOnceEachSkippingNeutral) {
+  const auto missing = missing_glyphs(liberation(), utf8(U"A\u21D2 \t\u0378\u21D2\u0378\u00A0"));
+  EXPECT_EQ(missing, (std::vector<char32_t>{U'\u21D2', U'\u0378'}));
+}
+
+TEST(Coverage, UnparsableFontCoversNothing) {
+  const FontData junk{std::make_shared<const std::vector<uint8_t>>(64, uint8_t{0}), 0};
+  EXPECT_EQ(missing_glyphs(junk, "ab a"), (std::vector<char32_t>{U'a', U'b'}));
+  EXPECT_THROW(shape_text(junk, "a", 12), InternalError);
+  EXPECT_THROW(font_vmetrics(junk, 12), InternalError);
+}
+
+TEST(Shape, GlyphsAndPenPositions) {
+  const auto run = shape_text(liberation(), "Hi!", 20);
+  ASSERT_EQ(run.glyphs.size(), 3u);
+  EXPECT_EQ(run.text, "Hi!");
+  EXPECT_EQ(run.font.bytes, liberation().bytes);
+  EXPECT_EQ(run.size, 20.0f);
+  float pen = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(run.glyphs[i].cluster, i);
+    EXPECT_EQ(run.glyphs[i].glyph_id, nominal_glyph(liberation(), U"Hi!"[i]));
+    EXPECT_EQ(run.glyphs[i].x, pen);
+    EXPECT_EQ(run.glyphs[i].y, 0.0f);
+    pen += run.glyphs[i].advance;
+  }
+  EXPECT_EQ(total_advance(run), pen);
+}
+
+TEST(Shape, ClustersAreByteOffsets) {
+  const auto run = shape_text(liberation(), "\u00E9a", 10);
+  ASSERT_EQ(run.glyphs.size(), 2u);
+  EXPECT_EQ(run.glyphs[1].cluster, 2u);
+}
+
+TEST(Shape, EmptyTextAndZeroSize) {
+  const auto empty = shape_text(liberation(), "", 12);
+  EXPECT_TRUE(empty.glyphs.empty());
+  EXPECT_TRUE(std::signbit(total_advance(empty)));
+  for (const auto& glyph : shape_text(liberation(), "AVA", 0).glyphs) {
+    EXPECT_EQ(glyph.x, 0.0f);
+    EXPECT_EQ(glyph.advance, 0.0f);
+  }
+}
+
+TEST(Fallback, ArrowTakenFromFallbackBetweenPrimaryRuns) {
+  const std::vector<FontData> chain{fira()};
+  const auto runs = shape_with_fallback(liberation(), chain, "A\u21D2B", 12);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].text, "A");
+  EXPECT_EQ(runs[1].text, "\u21D2");
+  EXPECT_EQ(runs[2].text, "B");
+  EXPECT_EQ(runs[0].font.bytes, liberation().bytes);
+  EXPECT_EQ(runs[1].font.bytes, fira().bytes);
+  EXPECT_EQ(runs[2].font.bytes, liberation().bytes);
+  EXPECT_NE(runs[1].glyphs[0].glyph_id, 0);
+  EXPECT_EQ(runs[2].glyphs[0].x, total_advance(runs[0]) + total_advance(runs[1]));
+}
+
+struct SplitCase {
+  const char* name;
+  std::u32string text;
+  std::vector<std::u32string> runs;
+};
+
+class FallbackSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(FallbackSplit, RunsFollowCoverage) {
+  const std::vector<FontData> chain{fira()};
+  const auto runs = shape_with_fallback(liberation(), chain, utf8(GetParam().text), 10);
+  std::vector<std::string> texts;
+  for (const auto& run : runs) texts.push_back(run.text);
+  std::vector<std::string> expected;
+  for (const auto& run : GetParam().runs) expected.push_back(utf8(run));
+  EXPECT_EQ(texts, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FallbackSplit,
+    testing::Values(SplitCase{"LeadingSpaceStaysPrimary", U" \u21D2", {U" ", U"\u21D2"}},
+                    SplitCase{"SpacesInsideFallbackRun", U"\u21D2 \u21D2x", {U"\u21D2 \u21D2", U"x"}},
+                    SplitCase{"UncoveredStaysPrimary", U"A\u0378B", {U"A\u0378B"}},
+                    SplitCase{"AllCoveredIsOneRun", U"Hello", {U"Hello"}},
+                    SplitCase{"OnlyNeutral", U" \t ", {U" \t "}},
+                    SplitCase{"Empty", U"", {U""}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+TEST(VMetrics, HheaValuesForLiberationSans) {
+  const auto m = font_vmetrics(liberation(), 2048);
+  // hhea 1854 / -434 / 67, post -217 / 150, OS/2 strikeout 530 / 102 (read with fontTools)
+  EXPECT_FLOAT_EQ(m[0], 1854);
+  EXPECT_FLOAT_EQ(m[1], 434);
+  EXPECT_FLOAT_EQ(m[2], 67);
+  EXPECT_GT(m[3], 0);
+  EXPECT_LT(m[5], 0);
+  EXPECT_FLOAT_EQ(m[5], -530);
+  EXPECT_FLOAT_EQ(m[6], 102);
+}
+
+TEST(VMetrics, FallbackRulesForZeroHheaAndTypoFlag) {
+  // hhea ascender and descender zeroed: the OS/2 typographic values take their place.
+  const auto zeroed = font_vmetrics(patched(liberation(), "hhea", {{4, 0}, {6, 0}}), 2048);
+  EXPECT_FLOAT_EQ(zeroed[0], 1491);
+  EXPECT_FLOAT_EQ(zeroed[1], 431);
+  // ... and with the typographic values zeroed too, the Windows metrics.
+  const auto windows = font_vmetrics(
+      patched(liberation(), "OS/2", {{68, 0}, {70, 0}}), 2048);
+  EXPECT_FLOAT_EQ(windows[0], 1854);  // hhea still set
+  const auto both = patched(patched(liberation(), "hhea", {{4, 0}, {6, 0}}), "OS/2",
+                            {{68, 0}, {70, 0}});
+  const auto win = font_vmetrics(both, 2048);
+  EXPECT_FLOAT_EQ(win[0], 1854);  // usWinAscent
+  EXPECT_FLOAT_EQ(win[1], 434);   // usWinDescent
+  // USE_TYPO_METRICS makes the typographic values win.
+  const auto typo = font_vmetrics(patched(liberation(), "OS/2", {{62, 0x0080}}), 2048);
+  EXPECT_FLOAT_EQ(typo[0], 1491);
+  EXPECT_FLOAT_EQ(typo[2], 307);
+}
+
+TEST(VMetrics, CacheIsEmptiedAfter64Buffers) {
+  std::vector<FontData> copies;
+  for (int i = 0; i < 65; ++i) copies.push_back(fonts::builtin_body_face({}));
+  for (int i = 0; i < 64; ++i) font_vmetrics(copies[static_cast<size_t>(i)], 10);
+  EXPECT_EQ(raw_vmetrics_cache_size(), 64u);
+  font_vmetrics(copies[3], 10);  // present: nothing is dropped
+  EXPECT_EQ(raw_vmetrics_cache_size(), 64u);
+  font_vmetrics(copies[64], 10);
+  EXPECT_EQ(raw_vmetrics_cache_size(), 1u);
+}
+
+TEST(Concurrency, ShapingMeasuringAndSwitchingFacesAtOnce) {
+  const float expected = total_advance(shape_text(liberation(), "Thread safe \u21D2", 12));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t, expected, &wrong] {
+      for (int i = 0; i < 30; ++i) {
+        if (t == 0) fonts::set_sans_serif(i % 2 ? std::vector<std::string>{"No Such"}
+                                                : std::vector<std::string>{});
+        if (total_advance(shape_text(liberation(), "Thread safe \u21D2", 12)) != expected) ++wrong;
+        const auto body = fonts::font_for_kind("body");
+        const auto runs = shape_with_fallback(body, fonts::fallback_faces(), "x\u21D2y", 12);
+        if (runs.empty() || font_vmetrics(body, 12)[0] <= 0) ++wrong;
+        // New buffers every round keep the cache clearing itself.
+        font_vmetrics(fonts::builtin_body_face({true, true}), 10);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  fonts::set_sans_serif({});
+}
