@@ -41,6 +41,13 @@ def write_png(scene, path):
     path.write_bytes(scene.to_png(dpi=150))
 
 
+@writer("pdf")
+def write_pdf(scene, path):
+    # Tagged, so the page is one figure with a description screen readers can announce.
+    name = path.stem.replace("_", " ")
+    path.write_bytes(scene.to_pdf(tagged=True, title=name, alt=f"Example figure: {name}"))
+
+
 def axes_box(scene, x, y, w, h, ticks=5):
     """An axes frame with grid lines and tick marks; returns the data-to-page mapping."""
     for i in range(ticks + 1):

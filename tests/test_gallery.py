@@ -1,6 +1,7 @@
 """The example gallery runs end to end and every file it writes opens in an independent reader."""
 
 import importlib.util
+import subprocess
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
@@ -23,6 +24,10 @@ def open_svg(path):
 def open_pdf(path):
     pypdf = pytest.importorskip("pypdf")
     assert len(pypdf.PdfReader(path).pages) == 1
+    assert subprocess.run(["qpdf", "--check", str(path)], capture_output=True).returncode == 0
+    rendered = subprocess.run(["pdftoppm", "-r", "36", "-png", "-singlefile", str(path), str(path.parent / (path.stem + "-from-pdf"))],
+                              capture_output=True, text=True)
+    assert rendered.returncode == 0 and not rendered.stderr, rendered.stderr
 
 
 READERS = {".png": open_image, ".gif": open_image, ".svg": open_svg, ".pdf": open_pdf}
