@@ -88,7 +88,7 @@ def test_type_error_keeps_the_original_as_cause(scene):
     [
         ("abc", "argument 'points': Can't extract `str` into a list"),
         ([(0, 0), [1, 1]], "argument 'points': 'list' object is not an instance of 'tuple'"),
-        (np.zeros((3, 2)), "argument 'points': 'numpy.ndarray' object is not an instance of 'tuple'"),
+        (np.zeros((3, 2)), "argument 'points': 'ndarray' object is not an instance of 'tuple'"),
         ({(0, 0): 1}, "argument 'points': 'dict' object is not an instance of 'Sequence'"),
         ((p for p in SQUARE), "argument 'points': 'generator' object is not an instance of 'Sequence'"),
     ],

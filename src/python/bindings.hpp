@@ -30,6 +30,8 @@ extern const FunctionDef hist2d_function;
 extern const FunctionDef gaussian_kde_function;
 extern const FunctionDef hexbin_function;
 extern const FunctionDef map_colors_function;
+extern const FunctionDef scenes_to_gif_function;
+extern const FunctionDef scenes_to_apng_function;
 extern const FunctionDef colormap_table_function;
 extern const FunctionDef colormap_table_from_stops_function;
 extern const FunctionDef categorical_palette_function;

@@ -39,6 +39,8 @@ PyMethodDef* module_functions() {
       function_entry<offset_range_function>(),
       function_entry<histogram_function>(),
       function_entry<map_colors_function>(),
+      function_entry<scenes_to_gif_function>(),
+      function_entry<scenes_to_apng_function>(),
       function_entry<set_sans_serif_function>(),
       function_entry<get_sans_serif_function>(),
       function_entry<set_mathtext_fontset_function>(),
