@@ -1,0 +1,433 @@
+#include "math/engine.hpp"
+
+#include <algorithm>
+
+#include "math/segments.hpp"
+
+namespace veltrano::math {
+
+namespace {
+
+// Real formulas nest a handful of levels; beyond this the rest of a group is set as plain
+// upright characters so that hostile input cannot exhaust the stack.
+constexpr int kMaxNesting = 48;
+
+constexpr std::string_view kStyleCommands[] = {"limits",     "nolimits",    "displaystyle",
+                                               "textstyle",  "scriptstyle", "scriptscriptstyle"};
+
+bool is_style_command(std::string_view name) {
+  return std::find(std::begin(kStyleCommands), std::end(kStyleCommands), name) !=
+         std::end(kStyleCommands);
+}
+
+AtomClass char_class(char32_t c) {
+  switch (c) {
+    case U'!': case U')': case U']': return AtomClass::Close;
+    case U'(': case U'[': return AtomClass::Open;
+    case U'*': case U'+': case U'-': return AtomClass::Bin;
+    case U',': case U';': return AtomClass::Punct;
+    case U'<': case U'=': case U'>': return AtomClass::Rel;
+    default: return AtomClass::Ord;
+  }
+}
+
+char32_t drawn_char(char32_t c) {
+  if (c == U'*') return 0x2217;
+  if (c == U'-') return 0x2212;
+  return c;
+}
+
+size_t skip_spaces(const Engine& engine, size_t pos, size_t end) {
+  while (pos < end && engine.text[pos] == U' ') ++pos;
+  return pos;
+}
+
+std::u32string_view slice(const Engine& engine, size_t start, size_t end) {
+  const size_t n = engine.text.size();
+  start = std::min(start, n);
+  end = std::clamp(end, start, n);
+  return std::u32string_view(engine.text).substr(start, end - start);
+}
+
+Item make_item(Layout layout, AtomClass cls, size_t next, uint8_t limits = 2) {
+  Item item;
+  item.layout = std::move(layout);
+  item.cls = cls;
+  item.next = next;
+  item.limits = limits;
+  return item;
+}
+
+Item space_item(float width, size_t next) {
+  Item item;
+  item.layout.width = width;
+  item.is_space = true;
+  item.next = next;
+  return item;
+}
+
+Item script_item(Engine& engine, std::vector<Item>& items, size_t sign, size_t end,
+                 const ParseState& state) {
+  Item nucleus = items.empty() ? Item{} : std::move(items.back());
+  if (!items.empty()) items.pop_back();
+  const ParseState child = engine.child(state);
+  std::optional<Layout> sup, sub;
+  const char32_t first_sign = engine.text[sign];
+  const ArgRange first = read_arg(engine, sign + 1, end);
+  (first_sign == U'^' ? sup : sub) = parse_box(engine, first.start, first.end, child);
+  size_t next = first.next;
+  const size_t look = skip_spaces(engine, next, end);
+  const char32_t other = first_sign == U'^' ? U'_' : U'^';
+  if (look < end && engine.text[look] == other) {
+    const ArgRange second = read_arg(engine, look + 1, end);
+    (other == U'^' ? sup : sub) = parse_box(engine, second.start, second.end, child);
+    next = second.next;
+  }
+  Item item = attach_scripts(engine, std::move(nucleus), std::move(sup), std::move(sub),
+                             state.size, state.display);
+  item.next = next;
+  return item;
+}
+
+}  // namespace
+
+Layout parse_box(Engine& engine, size_t start, size_t end, const ParseState& state) {
+  return assemble(parse_items(engine, start, end, state), state.level, state.size);
+}
+
+std::vector<Item> parse_items(Engine& engine, size_t start, size_t end, const ParseState& state) {
+  std::vector<Item> items;
+  end = std::min(end, engine.text.size());
+  if (start >= end) return items;
+  if (engine.nesting >= kMaxNesting) {
+    items.push_back(make_item(upright_run(engine, slice(engine, start, end), state.size),
+                              AtomClass::Ord, end));
+    return items;
+  }
+  ++engine.nesting;
+  ParseState current = state;
+  size_t pos = start;
+  while (pos < end) {
+    const char32_t c = engine.text[pos];
+    if (c == U' ') {
+      ++pos;
+    } else if (c == U'\\') {
+      const CommandToken token = read_command(engine, pos);
+      if (is_style_command(token.name)) {
+        if (token.name == "limits" || token.name == "nolimits") {
+          if (!items.empty()) items.back().limits = token.name == "limits" ? 1 : 0;
+        } else {
+          current.display = token.name == "displaystyle";
+        }
+        pos = token.next;
+        continue;
+      }
+      CommandResult result = parse_command(engine, pos, end, current);
+      if (result.item) items.push_back(std::move(*result.item));
+      pos = std::max(result.next, pos + 1);
+    } else if (c == U'{') {
+      const size_t close = matching_brace(engine, pos + 1);
+      const size_t next = std::min(close + 1, engine.text.size());
+      items.push_back(make_item(parse_box(engine, pos + 1, close, current), AtomClass::Ord, next));
+      pos = next;
+    } else if (c == U'^' || c == U'_') {
+      Item item = script_item(engine, items, pos, end, current);
+      pos = std::max(item.next, pos + 1);
+      items.push_back(std::move(item));
+    } else {
+      items.push_back(make_item(styled_glyph_box(engine, drawn_char(c), current.style, current.size),
+                                char_class(c), pos + 1));
+      ++pos;
+    }
+  }
+  --engine.nesting;
+  return items;
+}
+
+namespace {
+
+std::optional<float> space_width(std::string_view name) {
+  if (name == " ") return 0.25f;
+  if (name == "!") return -0.16667f;
+  if (name == ",") return 0.16667f;
+  if (name == ":") return 0.22222f;
+  if (name == ";") return 0.27778f;
+  if (name == "quad") return 1.0f;
+  if (name == "qquad") return 2.0f;
+  return std::nullopt;
+}
+
+bool is_hex_digit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+}
+
+uint8_t hex_value(char32_t c) {
+  if (c <= U'9') return static_cast<uint8_t>(c - U'0');
+  if (c >= U'a') return static_cast<uint8_t>(c - U'a' + 10);
+  return static_cast<uint8_t>(c - U'A' + 10);
+}
+
+bool is_trimmed_space(char32_t c) {
+  return c == U' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::u32string_view trim(std::u32string_view s) {
+  while (!s.empty() && is_trimmed_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_trimmed_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<core::Color> parse_hex_color(std::u32string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == U'#') text = trim(text.substr(1));
+  const size_t n = text.size();
+  if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), is_hex_digit)) return std::nullopt;
+  const size_t digits = n <= 4 ? 1 : 2;
+  auto component = [&](size_t i) -> uint8_t {
+    if (digits == 1) return static_cast<uint8_t>(hex_value(text[i]) * 17);
+    return static_cast<uint8_t>(hex_value(text[2 * i]) * 16 + hex_value(text[2 * i + 1]));
+  };
+  core::Color color{component(0), component(1), component(2), 255};
+  if (n == 4 || n == 8) color.a = component(3);
+  return color;
+}
+
+namespace {
+
+struct Environment {
+  std::string name;
+  size_t body_start, body_end, next;
+};
+
+Environment find_environment(const Engine& engine, size_t after_begin, size_t end) {
+  const ArgRange name = read_arg(engine, after_begin, end);
+  Environment env{encode_utf8(slice(engine, name.start, name.end)), name.next, end, end};
+  int depth = 0;
+  size_t pos = name.next;
+  while (pos < end) {
+    if (engine.text[pos] != U'\\') {
+      ++pos;
+      continue;
+    }
+    const CommandToken token = read_command(engine, pos);
+    if (token.name == "begin") {
+      ++depth;
+      pos = read_arg(engine, token.next, end).next;
+    } else if (token.name == "end") {
+      const ArgRange arg = read_arg(engine, token.next, end);
+      if (depth == 0) {
+        env.body_end = pos;
+        env.next = arg.next;
+        return env;
+      }
+      --depth;
+      pos = arg.next;
+    } else {
+      pos = token.next;
+    }
+  }
+  env.body_end = end;
+  return env;
+}
+
+using CellRange = std::pair<size_t, size_t>;
+
+std::vector<std::vector<CellRange>> split_cells(const Engine& engine, size_t start, size_t end) {
+  std::vector<std::vector<CellRange>> rows;
+  std::vector<CellRange> row;
+  const auto& text = engine.text;
+  end = std::min(end, text.size());
+  size_t cell_start = start, pos = start;
+  int depth = 0;
+  while (pos < end) {
+    const char32_t c = text[pos];
+    if (c == U'{') {
+      ++depth, ++pos;
+    } else if (c == U'}') {
+      depth = std::max(depth - 1, 0), ++pos;
+    } else if (c == U'\\') {
+      if (depth == 0 && pos + 1 < end && text[pos + 1] == U'\\') {
+        row.emplace_back(cell_start, pos);
+        rows.push_back(std::move(row));
+        row.clear();
+        pos += 2;
+        cell_start = pos;
+      } else {
+        pos = read_command(engine, pos).next;
+      }
+    } else if (c == U'&' && depth == 0) {
+      row.emplace_back(cell_start, pos);
+      cell_start = ++pos;
+    } else {
+      ++pos;
+    }
+  }
+  const size_t rest = skip_spaces(engine, std::min(cell_start, end), end);
+  if (!row.empty() || rest < end) {
+    row.emplace_back(std::min(cell_start, end), end);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+struct EnvDelims {
+  char32_t left, right;
+  bool left_align;
+};
+
+EnvDelims environment_delims(std::string_view name) {
+  if (name == "pmatrix") return {U'(', U')', false};
+  if (name == "bmatrix") return {U'[', U']', false};
+  if (name == "Bmatrix") return {U'{', U'}', false};
+  if (name == "vmatrix") return {U'|', U'|', false};
+  if (name == "Vmatrix") return {0x2016, 0x2016, false};
+  if (name == "cases") return {U'{', U'.', true};
+  return {U'.', U'.', false};
+}
+
+CommandResult environment_item(Engine& engine, size_t after_begin, size_t end,
+                               const ParseState& state) {
+  const Environment env = find_environment(engine, after_begin, end);
+  std::vector<std::vector<Layout>> rows;
+  for (const auto& row : split_cells(engine, env.body_start, env.body_end)) {
+    std::vector<Layout> cells;
+    for (const auto& [s, e] : row) cells.push_back(parse_box(engine, s, e, state));
+    rows.push_back(std::move(cells));
+  }
+  if (rows.empty()) return {make_item(Layout{}, AtomClass::Inner, env.next), env.next};
+  const EnvDelims delims = environment_delims(env.name);
+  Layout grid = make_grid(engine, std::move(rows), state.size, delims.left_align);
+  if (delims.left != U'.' || delims.right != U'.') {
+    grid = make_delim(engine, std::move(grid), delims.left, delims.right, state.size);
+  }
+  return {make_item(std::move(grid), AtomClass::Inner, env.next), env.next};
+}
+
+void color_draws(Layout& layout, core::Color color) {
+  for (auto& d : layout.draws) {
+    if (!d.color) d.color = color;
+  }
+}
+
+void put_color_box(Layout& layout, core::Color color, float size) {
+  const double pad = size * 0.1;
+  Draw box = fill(rect_path(-pad, -(layout.ascent + pad), layout.width + pad, layout.depth + pad));
+  box.color = color;
+  layout.draws.insert(layout.draws.begin(), std::move(box));
+}
+
+CommandResult sqrt_item(Engine& engine, size_t next, size_t end, const ParseState& state) {
+  std::optional<Layout> index;
+  size_t arg_start = next;
+  const size_t pos = skip_spaces(engine, next, std::min(end, engine.text.size()));
+  if (pos < end && engine.text[pos] == U'[') {
+    const size_t close = engine.next_bracket(pos + 1);
+    if (close < end) {
+      ParseState index_state = state;
+      index_state.level = 2;
+      index_state.size = engine.index_size(state);
+      index_state.display = false;
+      index = parse_box(engine, pos + 1, close, index_state);
+      arg_start = close + 1;
+    }
+  }
+  const ArgRange arg = read_arg(engine, arg_start, end);
+  Layout radicand = parse_box(engine, arg.start, arg.end, state);
+  Layout radical = make_radical(engine, std::move(radicand), std::move(index), state.size);
+  return {make_item(std::move(radical), AtomClass::Ord, arg.next), arg.next};
+}
+
+}  // namespace
+
+CommandResult parse_command(Engine& engine, size_t backslash, size_t end, const ParseState& state) {
+  const CommandToken token = read_command(engine, backslash);
+  const std::string& name = token.name;
+  const size_t next = token.next;
+  const float size = state.size;
+
+  if (const auto width = space_width(name)) return {space_item(*width * size, next), next};
+
+  if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "binom") {
+    const ArgRange a = read_arg(engine, next, end);
+    const ArgRange b = read_arg(engine, a.next, end);
+    const ParseState child = engine.child(state);
+    Layout num = parse_box(engine, a.start, a.end, child);
+    Layout den = parse_box(engine, b.start, b.end, child);
+    if (name == "binom") {
+      Layout box = fraction(engine, std::move(num), std::move(den), size, false);
+      box = make_delim(engine, std::move(box), U'(', U')', size);
+      return {make_item(std::move(box), AtomClass::Inner, b.next), b.next};
+    }
+    return {make_item(fraction(engine, std::move(num), std::move(den), size, true), AtomClass::Ord,
+                      b.next),
+            b.next};
+  }
+  if (name == "sqrt") return sqrt_item(engine, next, end, state);
+  if (name == "left") {
+    const DelimToken left = read_delim(engine, next, end);
+    const RightMatch match = read_until_right(engine, left.next, end);
+    Layout body = parse_box(engine, match.body_start, match.body_end, state);
+    Layout box = make_delim(engine, std::move(body), left.delim, match.right, size);
+    return {make_item(std::move(box), AtomClass::Inner, match.next), match.next};
+  }
+  if (name == "right") return {std::nullopt, read_delim(engine, next, end).next};
+  if (name == "begin") return environment_item(engine, next, end, state);
+  if (name == "text") {
+    const ArgRange a = read_arg(engine, next, end);
+    return {make_item(text_run(engine, slice(engine, a.start, a.end), size), AtomClass::Ord, a.next),
+            a.next};
+  }
+  if (name == "operatorname") {
+    const ArgRange a = read_arg(engine, next, end);
+    return {make_item(upright_run(engine, slice(engine, a.start, a.end), size), AtomClass::Op,
+                      a.next),
+            a.next};
+  }
+  if (is_function_name(name)) {
+    const std::u32string letters(name.begin(), name.end());
+    return {make_item(upright_run(engine, letters, size), AtomClass::Op, next), next};
+  }
+  if (const auto alphabet = alphabet_command(name)) {
+    const ArgRange a = read_arg(engine, next, end);
+    ParseState styled = state;
+    styled.style = *alphabet;
+    return {make_item(parse_box(engine, a.start, a.end, styled), AtomClass::Ord, a.next), a.next};
+  }
+  if (name == "textcolor" || name == "colorbox") {
+    const ArgRange color_arg = read_arg(engine, next, end);
+    const ArgRange body_arg = read_arg(engine, color_arg.next, end);
+    Layout body = parse_box(engine, body_arg.start, body_arg.end, state);
+    if (const auto color = parse_hex_color(slice(engine, color_arg.start, color_arg.end))) {
+      if (name == "textcolor") {
+        color_draws(body, *color);
+      } else {
+        put_color_box(body, *color, size);
+      }
+    }
+    return {make_item(std::move(body), AtomClass::Ord, body_arg.next), body_arg.next};
+  }
+  if (is_accent(name)) {
+    const ArgRange a = read_arg(engine, next, end);
+    Layout body = parse_box(engine, a.start, a.end, state);
+    return {make_item(make_accent(name, std::move(body), size), AtomClass::Ord, a.next), a.next};
+  }
+  if (const auto op = large_operator(name)) {
+    return {make_item(op_glyph(engine, *op, size, state.display), AtomClass::Op, next,
+                      is_integral(*op) ? 0 : 2),
+            next};
+  }
+  if (const auto sym = symbol(name)) {
+    return {make_item(styled_glyph_box(engine, sym->code, state.style, size), sym->cls, next,
+                      is_integral(sym->code) ? 0 : 2),
+            next};
+  }
+  engine.unknown.push_back(name);
+  return {make_item(upright_run(engine, decode_utf8(name), size), AtomClass::Ord, next), next};
+}
+
+}  // namespace veltrano::math
