@@ -180,7 +180,18 @@ class Scene:
         color: _RGBA = ...,
         font: str = "body",
     ) -> None: ...
+    def add_math(
+        self,
+        x: float,
+        y: float,
+        text: str,
+        size: float,
+        color: _RGBA = ...,
+        font: str = "body",
+    ) -> None: ...
+    def measure_math(self, text: str, size: float, font: str = "body") -> tuple[float, float, float]: ...
     def missing_glyphs(self, text: str, font: str = "body") -> list[str]: ...
+    def math_unknown_commands(self, text: str, size: float, font: str = "body") -> list[str]: ...
     def begin_group(
         self,
         a: float,
