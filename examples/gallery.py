@@ -21,10 +21,16 @@ RED = (214, 39, 40, 255)
 
 FIGURES = []
 WRITERS = {}
+ANIMATIONS = []
 
 
 def figure(function):
     FIGURES.append(function)
+    return function
+
+
+def animation(function):
+    ANIMATIONS.append(function)
     return function
 
 
@@ -114,6 +120,31 @@ def clipped_groups():
     return scene
 
 
+@animation
+def travelling_wave():
+    """A sine wave moving right, one scene per frame."""
+    frames = []
+    for step in range(24):
+        scene = core.Scene(320, 200)
+        to_page = axes_box(scene, 40, 20, 260, 150, ticks=4)
+        phase = 2 * math.pi * step / 24
+        points = [to_page(i / 240, 0.5 + 0.4 * math.sin(4 * math.pi * i / 240 - phase))
+                  for i in range(241)]
+        scene.add_path(points, stroke_color=BLUE, stroke_width=2.0)
+        scene.add_path([to_page(0.5, 0), to_page(0.5, 1)], stroke_color=RED, stroke_width=1.0,
+                       dash=[4, 3])
+        frames.append(scene)
+    return frames
+
+
+def write_animation(frames, out, name):
+    gif = out / f"{name}.gif"
+    gif.write_bytes(core.scenes_to_gif(frames, 100 / 72, 5))
+    apng = out / f"{name}_apng.png"
+    apng.write_bytes(core.scenes_to_apng(frames, 100.0, 1, 20))
+    return [gif, apng]
+
+
 def main(out_dir):
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
@@ -124,6 +155,8 @@ def main(out_dir):
             path = out / f"{make.__name__}.{suffix}"
             write(scene, path)
             written.append(path)
+    for make in ANIMATIONS:
+        written += write_animation(make(), out, make.__name__)
     return written
 
 

@@ -13,7 +13,9 @@ GALLERY = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
 
 def open_image(path):
     with Image.open(path) as image:
-        image.load()
+        for index in range(getattr(image, "n_frames", 1)):
+            image.seek(index)
+            image.load()
         assert image.size[0] > 0 and image.size[1] > 0
 
 
@@ -39,6 +41,6 @@ def test_gallery_writes_readable_files(tmp_path):
     spec.loader.exec_module(gallery)
     written = gallery.main(tmp_path)
     assert {p.suffix for p in written} >= {".png"}
-    assert len(written) == len(gallery.FIGURES) * len(gallery.WRITERS)
+    assert len(written) == len(gallery.FIGURES) * len(gallery.WRITERS) + 2 * len(gallery.ANIMATIONS)
     for path in written:
         READERS[path.suffix](path)
