@@ -137,6 +137,47 @@ def travelling_wave():
     return frames
 
 
+FORMULAS = [
+    r"Fractions: $\frac{a+b}{c} = \frac{1}{2}\left(\frac{x^2}{y_1}\right)$ and $\binom{n}{k}$",
+    r"Scripts: $x_i^2 + e^{-t^2/2} + \sigma_{\mathrm{max}}^{(n)}$",
+    r"Roots: $\sqrt{x^2+y^2}$, $\sqrt[3]{\frac{a}{b}}$",
+    r"$\displaystyle\sum_{i=0}^{n} i = \frac{n(n+1)}{2}$, $\displaystyle\int_0^\infty e^{-x}\,dx = 1$",
+    r"$\displaystyle\prod_{p} \frac{1}{1-p^{-s}}$, $\lim_{x \to 0} \frac{\sin x}{x} = 1$",
+    r"$A = \begin{pmatrix} a & b \\ c & d \end{pmatrix}$, "
+    r"$|x| = \begin{cases} x & x \geq 0 \\ -x & x < 0 \end{cases}$",
+    r"Accents: $\hat{x}\ \bar{y}\ \vec{v}\ \dot{a}\ \ddot{b}\ \tilde{n}\ \widehat{abc}$",
+    r"Alphabets: $\mathbb{R}\ \mathcal{L}\ \mathfrak{g}\ \mathbf{F}\ \mathsf{S}\ \mathtt{t}$",
+    r"Colours: $\textcolor{#d62728}{\alpha} + \textcolor{1f77b4}{\beta} = "
+    r"\colorbox{#ffdd88}{\gamma}$",
+]
+
+
+def formula_page(fontset):
+    previous = core.get_mathtext_fontset()
+    core.set_mathtext_fontset(fontset)
+    try:
+        scene = core.Scene(520, 470)
+        scene.add_text(20, 30, f'Math font set "{fontset}"', 14.0, font="body-bold")
+        y = 70
+        for label in FORMULAS:
+            _, ascent, depth = scene.measure_math(label, 15.0)
+            scene.add_math(20, y + ascent, label, 15.0)
+            y += ascent + depth + 14
+        return scene
+    finally:
+        core.set_mathtext_fontset(previous)
+
+
+@figure
+def math_sans():
+    return formula_page("sans")
+
+
+@figure
+def math_stix():
+    return formula_page("stix")
+
+
 def write_animation(frames, out, name):
     gif = out / f"{name}.gif"
     gif.write_bytes(core.scenes_to_gif(frames, 100 / 72, 5))
