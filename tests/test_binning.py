@@ -208,3 +208,18 @@ def test_hexbin_matches_a_vectorised_assignment():
     np.add.at(lattice2, (fy[keep].astype(int), fx[keep].astype(int)), 1)
     counts = [c for *_, c in cells]
     assert counts == lattice1.ravel().tolist() + lattice2.ravel().tolist()
+
+
+def test_gaussian_kde_values_do_not_depend_on_how_the_grid_is_split():
+    rng = np.random.default_rng(11)
+    samples = rng.normal(size=3000)
+    grid = np.linspace(-5, 5, 4001)
+    together = gaussian_kde(samples, grid, 0.3)
+    for j in (0, 1234, 4000):
+        assert gaussian_kde(samples, [grid[j]], 0.3) == [together[j]]
+
+
+def test_long_histogram_counts_every_value_once():
+    values = np.random.default_rng(12).uniform(0, 1, size=3_000_001)
+    _, counts = histogram(values, 64, (0.0, 1.0))
+    assert counts == np.histogram(values, 64, (0.0, 1.0))[0].tolist()

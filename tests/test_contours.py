@@ -177,3 +177,18 @@ def test_short_lut_fails_without_reading_past_it():
     assert "band_lut" in str(info.value)
     # Only bands that occur need a color.
     contourf_image([0.0, 0.1, 0.2, 0.3], 2, 2, [0, 1, 2, 3], LUT3[:4], 1)
+
+
+def test_results_do_not_depend_on_how_the_work_is_split():
+    yy, xx = np.mgrid[0:300, 0:200] / 20.0
+    z = (np.sin(xx) * np.cos(yy)).ravel()
+    levels = [-0.5, 0.0, 0.5, 0.9]
+    together = contour_lines(z, 200, 300, levels)
+    one_by_one = [(i, closed, pts) for i, level in enumerate(levels)
+                  for _, closed, pts in contour_lines(z, 200, 300, [level])]
+    assert together == one_by_one
+    lut = bytes(range(16))
+    rgba, width, height = contourf_image(z, 200, 300, [-1, -0.3, 0.3, 1], lut[:12], 3)
+    small, sw, sh = contourf_image(z[: 200 * 2], 200, 2, [-1, -0.3, 0.3, 1], lut[:12], 3)
+    # The bottom image rows come from the first two data rows.
+    assert rgba[-sw * sh * 4:] == small

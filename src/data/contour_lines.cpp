@@ -3,6 +3,7 @@
 #include "data/guards.hpp"
 
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -190,10 +191,16 @@ std::vector<ContourLine> contour_lines(std::span<const double> values, uint64_t 
   check_grid("contour_lines", values.size(), w, h);
   std::vector<ContourLine> lines;
   if (w < 2 || h < 2) return lines;
-  for (size_t li = 0; li < levels.size(); ++li) {
+  // Levels are traced independently and joined in level order.
+  auto per_level = parallel::map_collect(levels.size(), [&](size_t li) {
+    std::vector<ContourLine> out;
     const std::vector<IsoSeg> segs = march(values, w, h, levels[li]);
     if (segs.size() >= kNone) throw AllocError("contour_lines: too many segments at one level");
-    Stitcher(segs, static_cast<uint32_t>(li), lines).run();
+    Stitcher(segs, static_cast<uint32_t>(li), out).run();
+    return out;
+  });
+  for (auto& level_lines : per_level) {
+    for (auto& line : level_lines) lines.push_back(std::move(line));
   }
   return lines;
 }

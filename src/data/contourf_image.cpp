@@ -3,6 +3,7 @@
 #include "data/guards.hpp"
 
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,49 @@ class BandFinder {
   bool sorted_;
 };
 
+// Output pixels sample the field bilinearly; the last data row is the top image row.
+struct BandPainter {
+  std::span<const double> values;
+  uint64_t w, h, W, H;
+  double scale;
+  std::span<const double> edges;
+  std::span<const uint8_t> lut;
+
+  double z(uint64_t c, uint64_t r) const { return values[r * w + c]; }
+
+  void paint_row(uint64_t i, uint8_t* row) const {
+    const double lo = edges.front(), hi = edges.back();
+    const double eps = std::fabs(hi - lo) * 1e-9;
+    const BandFinder finder(edges);
+    const double ry = static_cast<double>(H - 1 - i) / scale;
+    const double r0f = std::floor(ry);
+    const double fy = ry - r0f;
+    const auto r0 = static_cast<uint64_t>(r0f);
+    const uint64_t r1 = std::min(r0 + 1, h - 1);
+    for (uint64_t j = 0; j < W; ++j) {
+      const double cx = static_cast<double>(j) / scale;
+      const double c0f = std::floor(cx);
+      const double fx = cx - c0f;
+      const auto c0 = static_cast<uint64_t>(c0f);
+      const uint64_t c1 = std::min(c0 + 1, w - 1);
+      const double a = z(c0, r0), b = z(c1, r0), c = z(c0, r1), d = z(c1, r1);
+      if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) {
+        continue;
+      }
+      const double top = a + fx * (b - a);
+      const double bottom = c + fx * (d - c);
+      const double v = top + (bottom - top) * fy;
+      if (std::isnan(v) || v < lo - eps || v > hi + eps) continue;
+      const size_t k = finder.band(v);
+      if (k >= lut.size() / 4) {
+        throw InternalError("contourf_image: band_lut has no color for band " +
+                            std::to_string(k));
+      }
+      std::copy_n(lut.data() + 4 * k, 4, row + 4 * j);
+    }
+  }
+};
+
 }  // namespace
 
 BandImage contourf_image(std::span<const double> values, uint64_t w, uint64_t h,
@@ -55,42 +99,11 @@ BandImage contourf_image(std::span<const double> values, uint64_t w, uint64_t h,
   image.width = W;
   image.height = H;
   image.rgba.assign(W * H * 4, 0);
-  const double lo = edges.front(), hi = edges.back();
-  const double eps = std::fabs(hi - lo) * 1e-9;
-  const BandFinder finder(edges);
-  const size_t lut_bands = band_lut.size() / 4;
-  const auto scale = static_cast<double>(s);
-  auto z = [&](uint64_t c, uint64_t r) { return values[r * w + c]; };
-
-  for (uint64_t i = 0; i < H; ++i) {
-    const double ry = static_cast<double>(H - 1 - i) / scale;
-    const double r0f = std::floor(ry);
-    const double fy = ry - r0f;
-    const auto r0 = static_cast<uint64_t>(r0f);
-    const uint64_t r1 = std::min(r0 + 1, h - 1);
-    uint8_t* row = image.rgba.data() + i * W * 4;
-    for (uint64_t j = 0; j < W; ++j) {
-      const double cx = static_cast<double>(j) / scale;
-      const double c0f = std::floor(cx);
-      const double fx = cx - c0f;
-      const auto c0 = static_cast<uint64_t>(c0f);
-      const uint64_t c1 = std::min(c0 + 1, w - 1);
-      const double a = z(c0, r0), b = z(c1, r0), c = z(c0, r1), d = z(c1, r1);
-      if (!(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d))) {
-        continue;
-      }
-      const double top = a + fx * (b - a);
-      const double bottom = c + fx * (d - c);
-      const double v = top + (bottom - top) * fy;
-      if (std::isnan(v) || v < lo - eps || v > hi + eps) continue;
-      const size_t k = finder.band(v);
-      if (k >= lut_bands) {
-        throw InternalError("contourf_image: band_lut has no color for band " +
-                            std::to_string(k));
-      }
-      std::copy_n(band_lut.data() + 4 * k, 4, row + 4 * j);
-    }
-  }
+  const BandPainter painter{values, w, h, W, H, static_cast<double>(s), edges, band_lut};
+  // Rows are independent; a short LUT fails in the first row that needs the missing color.
+  parallel::for_ranges(H, std::max<uint64_t>(1, 65536 / W), [&](size_t first, size_t last) {
+    for (uint64_t i = first; i < last; ++i) painter.paint_row(i, image.rgba.data() + i * W * 4);
+  });
   return image;
 }
 

@@ -4,6 +4,7 @@
 #include "data/ranges.hpp"
 
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 #include <algorithm>
 #include <array>
@@ -53,6 +54,24 @@ std::vector<uint64_t> count_bins(std::span<const double> values, double lo, doub
   return counts;
 }
 
+// Long inputs over few bins are counted in pieces side by side; integer counts add up to the
+// same totals in any order.
+std::vector<uint64_t> count_bins_in_pieces(std::span<const double> values, double lo, double hi,
+                                           double w, size_t n) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  const size_t pieces = (values.size() + kPiece - 1) / kPiece;
+  if (pieces <= 1 || n > 4096) return count_bins(values, lo, hi, w, n);
+  const auto partial = parallel::map_collect(pieces, [&](size_t p) {
+    const size_t begin = p * kPiece;
+    return count_bins(values.subspan(begin, std::min(kPiece, values.size() - begin)), lo, hi, w, n);
+  });
+  std::vector<uint64_t> counts(n, 0);
+  for (const auto& piece : partial) {
+    for (size_t k = 0; k < n; ++k) counts[k] += piece[k];
+  }
+  return counts;
+}
+
 }  // namespace
 
 Histogram histogram(std::span<const double> values, uint64_t bins,
@@ -66,7 +85,7 @@ Histogram histogram(std::span<const double> values, uint64_t bins,
   h.edges.resize(n + 1);
   for (uint64_t i = 0; i <= n; ++i) h.edges[i] = static_cast<double>(i) * w + lo;
 
-  const std::vector<uint64_t> counts = count_bins(values, lo, hi, w, n);
+  const std::vector<uint64_t> counts = count_bins_in_pieces(values, lo, hi, w, n);
   h.counts.assign(counts.begin(), counts.end());
   uint64_t total = 0;
   for (const uint64_t c : counts) total += c;

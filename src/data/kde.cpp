@@ -1,5 +1,8 @@
 #include "data/kde.hpp"
 
+#include "parallel/pool.hpp"
+
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -88,7 +91,11 @@ std::vector<double> gaussian_kde(std::span<const double> samples, std::span<cons
   const double bw = bandwidth > 0 ? bandwidth : scott_bandwidth(samples);
   const double norm =
       1.0 / (static_cast<double>(samples.size()) * bw * 2.5066282746310002);
-  for (size_t j = 0; j < grid.size(); ++j) result[j] = norm * kernel_sum(grid[j], samples, bw);
+  // Each grid point's sum stays serial; only different points run side by side.
+  const size_t grain = std::max<size_t>(1, 65536 / samples.size());
+  parallel::for_ranges(grid.size(), grain, [&](size_t begin, size_t end) {
+    for (size_t j = begin; j < end; ++j) result[j] = norm * kernel_sum(grid[j], samples, bw);
+  });
   return result;
 }
 
