@@ -7,6 +7,7 @@ every scene into the files of each output format.
 """
 
 import math
+import random
 import sys
 from pathlib import Path
 
@@ -176,6 +177,124 @@ def math_sans():
 @figure
 def math_stix():
     return formula_page("stix")
+
+
+def plot_frame(scene, plot, x_range, y_range):
+    """Frame and tick marks at nice ticks; returns the data-to-page mapping."""
+    (x0, x1), (y0, y1) = x_range, y_range
+
+    def to_page(x, y):
+        return (plot.x + (x - x0) / (x1 - x0) * plot.w, plot.y1 - (y - y0) / (y1 - y0) * plot.h)
+
+    size = 8.0
+    for value, label in core.nice_ticks(x0, x1):
+        px = to_page(value, y0)[0]
+        if plot.x - 1e-9 <= px <= plot.x1 + 1e-9:
+            scene.add_path([(px, plot.y1), (px, plot.y1 + 4)], stroke_color=BLACK, stroke_width=0.8)
+            width = scene.measure_text(label, size)
+            scene.add_text(px - width / 2, plot.y1 + 5 + size, label, size)
+    for value, label in core.nice_ticks(y0, y1):
+        py = to_page(x0, value)[1]
+        if plot.y - 1e-9 <= py <= plot.y1 + 1e-9:
+            scene.add_path([(plot.x - 4, py), (plot.x, py)], stroke_color=BLACK, stroke_width=0.8)
+            width = scene.measure_text(label, size)
+            scene.add_text(plot.x - 6 - width, py + size * 0.35, label, size)
+    scene.add_path([(plot.x, plot.y), (plot.x1, plot.y), (plot.x1, plot.y1), (plot.x, plot.y1)],
+                   stroke_color=BLACK, stroke_width=1.0, close=True, join="miter")
+    return to_page
+
+
+def single_plot(scene, title, cbar_w=0.0):
+    """Lays out a one-axes figure with room for ticks and a title; returns its AxesLayout."""
+    cell = (18.0, 6.0, 4.0, 16.0, 30.0, cbar_w, 0.0, 0.0, 10.0 if cbar_w else 0.0)
+    layout = core.solve_layout(400, 300, 1, 1, [cell], outer_margin=8)
+    axes = layout.axes[0]
+    width = scene.measure_text(title, 11.0)
+    scene.add_text(axes.title.x + (axes.title.w - width) / 2, axes.title.y + 12, title, 11.0,
+                   font="body-bold")
+    return axes
+
+
+@figure
+def histogram_with_density():
+    rng = random.Random(7)
+    values = [rng.gauss(0, 1) for _ in range(3000)] + [rng.gauss(3, 0.6) for _ in range(1200)]
+    edges, density = core.histogram(values, 40, density=True)
+    grid = [edges[0] + (edges[-1] - edges[0]) * i / 200 for i in range(201)]
+    kde = core.gaussian_kde(values, grid, 0.0)
+    scene = core.Scene(400, 300)
+    axes = single_plot(scene, "Histogram and kernel density")
+    top = max(max(density), max(kde)) * 1.08
+    to_page = plot_frame(scene, axes.plot, (edges[0], edges[-1]), (0.0, top))
+    for lo, hi, d in zip(edges, edges[1:], density):
+        bar = [to_page(lo, 0), to_page(hi, 0), to_page(hi, d), to_page(lo, d)]
+        scene.add_path(bar, fill_color=(31, 119, 180, 170), stroke_color=(255, 255, 255, 255),
+                       stroke_width=0.5, close=True, join="miter")
+    scene.add_path([to_page(x, y) for x, y in zip(grid, kde)], stroke_color=RED, stroke_width=1.8)
+    return scene
+
+
+def bumps(w, h):
+    centers = [(0.3, 0.35, 0.12, 1.0), (0.7, 0.6, 0.18, -0.8), (0.55, 0.2, 0.08, 0.6)]
+    return [sum(a * math.exp(-((c / (w - 1) - cx) ** 2 + (r / (h - 1) - cy) ** 2) / (2 * s * s))
+                for cx, cy, s, a in centers)
+            for r in range(h) for c in range(w)]
+
+
+@figure
+def filled_contours():
+    w, h = 90, 70
+    field = bumps(w, h)
+    scene = core.Scene(400, 300)
+    axes = single_plot(scene, "Filled contours with contour lines", cbar_w=16)
+    plot = axes.plot
+    lo, hi = core.data_range(field)
+    levels = [v for v, _ in core.nice_ticks(lo, hi, 12)]
+    edges = [min(lo, levels[0])] + [v for v in levels if lo < v < hi] + [max(hi, levels[-1])]
+    table = core.colormap_table("viridis")
+    bands = len(edges) - 1
+    lut = bytes(c for k in range(bands) for c in (*table[round(k * 255 / max(bands - 1, 1))], 255))
+    rgba, iw, ih = core.contourf_image(field, w, h, edges, lut, 4)
+    scene.add_image(rgba, iw, ih, plot.x, plot.y, plot.w, plot.h)
+    to_page = plot_frame(scene, plot, (0, w - 1), (0, h - 1))
+    for _, closed, points in core.contour_lines(field, w, h, edges[1:-1]):
+        scene.add_path([to_page(x, y) for x, y in points], stroke_color=(20, 20, 20, 220),
+                       stroke_width=0.8, close=closed)
+    bar = axes.cbar
+    for k in range(bands):
+        y_top = bar.y1 - bar.h * (k + 1) / bands
+        scene.add_path([(bar.x, y_top), (bar.x1, y_top), (bar.x1, y_top + bar.h / bands),
+                        (bar.x, y_top + bar.h / bands)], fill_color=tuple(lut[4 * k:4 * k + 4]),
+                       close=True)
+    return scene
+
+
+@figure
+def wireframe_3d():
+    n = 29
+    axis = [-6 + 12 * i / (n - 1) for i in range(n)]
+
+    def z_of(x, y):
+        r = math.hypot(x, y)
+        return math.sin(r) / r if r else 1.0
+
+    elev, azim = 28.0, -58.0
+    x0, x1, y0, y1 = core.cube_screen_bbox(elev, azim)
+    scene = core.Scene(400, 340)
+    scale = min(360 / (x1 - x0), 300 / (y1 - y0))
+    view = dict(ccx=200.0, ccy=170.0, scx=(x0 + x1) / 2, scy=(y0 + y1) / 2, scale=scale)
+    box = dict(xmin=-6.0, xspan=12.0, ymin=-6.0, yspan=12.0, zmin=-0.3, zspan=1.3)
+
+    def polyline(xs, ys, zs, color, width):
+        px, py, _ = core.project3d(xs, ys, zs, elev, azim, **box, **view)
+        scene.add_path(list(zip(px, py)), stroke_color=color, stroke_width=width)
+
+    corners = [(-6.0, -6.0), (6.0, -6.0), (6.0, 6.0), (-6.0, 6.0), (-6.0, -6.0)]
+    polyline([c[0] for c in corners], [c[1] for c in corners], [-0.3] * 5, GRID, 1.0)
+    for i in range(n):
+        polyline([axis[i]] * n, axis, [z_of(axis[i], y) for y in axis], BLUE, 0.7)
+        polyline(axis, [axis[i]] * n, [z_of(x, axis[i]) for x in axis], BLUE, 0.7)
+    return scene
 
 
 def write_animation(frames, out, name):
