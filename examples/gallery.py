@@ -305,6 +305,73 @@ def write_animation(frames, out, name):
     return [gif, apng]
 
 
+def label(scene, x, y, text, size=9.0, anchor="left"):
+    """Text with its baseline at y, starting at, centred on or ending at x."""
+    width = scene.measure_text(text, size)
+    shift = {"left": 0.0, "center": width / 2, "right": width}[anchor]
+    scene.add_text(x - shift, y, text, size, color=BLACK)
+
+
+@figure
+def heatmap_with_colorbar():
+    scene = core.Scene(440, 320)
+    nx, ny = 240, 160
+    values = [math.sin(6 * i / nx) * math.cos(5 * j / ny) + 0.3 * math.sin(17 * (i + j) / nx)
+              for j in range(ny) for i in range(nx)]
+    for i in range(nx // 3, nx // 3 + 12):
+        values[ny // 2 * nx + i] = math.nan  # masked cells stay transparent
+    finite = [v for v in values if not math.isnan(v)]
+    lo, hi = min(finite), max(finite)
+    lut = core.colormap_rgba_lut(core.colormap_table("viridis"), 1.0)
+    axes_box(scene, 50, 30, 300, 240)
+    # Data row 0 at the bottom, as on a y axis that grows upwards.
+    scene.add_colormapped_image(values, nx, ny, lo, hi, lut, False, 50, 30, 300, 240)
+    scene.add_path([(50, 30), (350, 30), (350, 270), (50, 270)], stroke_color=BLACK,
+                   stroke_width=1.0, close=True, join="miter")
+    # The colorbar: one column of 256 values, low at the bottom.
+    steps = [lo + (hi - lo) * k / 255 for k in range(256)]
+    scene.add_colormapped_image(steps, 1, 256, lo, hi, lut, False, 372, 30, 16, 240)
+    scene.add_path([(372, 30), (388, 30), (388, 270), (372, 270)], stroke_color=BLACK,
+                   stroke_width=0.8, close=True, join="miter")
+    for value, text in core.nice_ticks(lo, hi, 6):
+        if lo <= value <= hi:
+            ty = 270 - 240 * (value - lo) / (hi - lo)
+            scene.add_path([(388, ty), (392, ty)], stroke_color=BLACK, stroke_width=0.8)
+            label(scene, 395, ty + 3, text, 8)
+    label(scene, 200, 20, "viridis heatmap with a masked strip", 10, "center")
+    return scene
+
+
+COMPARED = ["viridis", "cividis", "cet_bgy", "turbo", "jet", "RdYlGn", "coolwarm", "hsv"]
+
+
+@figure
+def colormaps_under_cvd():
+    """Each colormap as seen with normal vision, deuteranopia and protanopia, with a bar for
+    its worst-case deuteranopia safety ratio (the full bar is 1.0)."""
+    row, strip = 36, 8
+    scene = core.Scene(460, 44 + row * len(COMPARED))
+    label(scene, 80, 20, "normal / deuteranopia / protanopia", 8)
+    label(scene, 370, 20, "deuteranopia safety", 8)
+    for n, name in enumerate(COMPARED):
+        table = core.colormap_table(name)
+        y = 30 + n * row
+        label(scene, 72, y + 15, name, 9, "right")
+        strips = [table] + [[core.simulate_cvd(c, kind) for c in table]
+                            for kind in ("deuteranopia", "protanopia")]
+        for k, colors in enumerate(strips):
+            rgba = bytes(v for r, g, b in colors for v in (r, g, b, 255))
+            scene.add_image(rgba, len(colors), 1, 80, y + k * (strip + 1), 270, strip)
+        ratio = core.cvd_safety_ratio(table, "deuteranopia")
+        bottom = y + 3 * strip + 2
+        scene.add_path([(370, y), (370 + 60 * ratio, y), (370 + 60 * ratio, bottom), (370, bottom)],
+                       fill_color=BLUE if ratio >= 0.5 else RED, close=True)
+        scene.add_path([(370, y), (430, y), (430, bottom), (370, bottom)], stroke_color=BLACK,
+                       stroke_width=0.6, close=True)
+        label(scene, 434, y + 15, f"{ratio:.2f}", 8)
+    return scene
+
+
 def main(out_dir):
     out = Path(out_dir)
     out.mkdir(parents=True, exist_ok=True)
