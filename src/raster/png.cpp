@@ -90,7 +90,7 @@ void filter_row(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* out)
 class RawDeflater {
  public:
   RawDeflater() {
-    const int status = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const int status = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
     if (status == Z_MEM_ERROR) throw std::bad_alloc();
     if (status != Z_OK) throw InternalError("deflateInit2 failed");
   }

@@ -1,0 +1,34 @@
+"""What a benchmark module offers the runner: `cases()` returning a list of Case.
+
+A case pairs our operation with a peer doing the same work. The runner calls each once to
+warm up, then alternates them `repeat` times and compares the medians (ratio = peer / ours,
+so higher is better for us). A side that measures itself (for instance in a subprocess)
+gives `samples(repeat)` returning its own timings instead of a callable.
+"""
+
+from dataclasses import dataclass, field
+from typing import Callable, Optional
+
+
+@dataclass
+class Case:
+    name: str
+    ours: Optional[Callable[[], object]] = None
+    peer: Optional[Callable[[], object]] = None
+    target: float = 1.0
+    repeat: int = 5
+    ours_samples: Optional[Callable[[int], list]] = None
+    peer_samples: Optional[Callable[[int], list]] = None
+    # Extra facts printed with the result (sizes, peak memory...).
+    notes: Callable[[], str] = field(default=lambda: "")
+
+
+@dataclass
+class Measure:
+    """A case whose result is a measured quantity rather than a timing against a peer,
+    such as a peak memory multiple; `target` is the upper bound it must stay under."""
+
+    name: str
+    run: Callable[[], float]
+    target: float
+    unit: str = ""
