@@ -56,5 +56,9 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 demo: build
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) examples/gallery.py out/
 
+bench: build
+	$(PYTHON) -m pip install -q $(call EXTRAS,bench)
+	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTHON) bench/run.py $(if $(JSON),--json $(JSON))
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) out

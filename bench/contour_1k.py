@@ -47,5 +47,23 @@ def main():
           f"ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    import contourpy
+
+    from harness import Case
+
+    z = field()
+    levels = np.linspace(z.min(), z.max(), LEVELS + 2)[1:-1]
+    flat = z.ravel()
+
+    def theirs():
+        generator = contourpy.contour_generator(z=z, line_type="Separate")
+        for level in levels:
+            generator.lines(level)
+
+    return [Case("contour_1k", ours=lambda: core.contour_lines(flat, SIDE, SIDE, levels),
+                 peer=theirs, target=1.0)]
+
+
 if __name__ == "__main__":
     main()

@@ -69,5 +69,18 @@ def main():
           f"ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    import matplotlib
+
+    from harness import Case
+
+    matplotlib.use("Agg")
+    values = field()
+    vmin, vmax = float(values.min()), float(values.max())
+    lut = core.colormap_rgba_lut(core.colormap_table(CMAP), 1.0)
+    return [Case("heatmap_2k", ours=lambda: ours(values, lut, vmin, vmax),
+                 peer=lambda: theirs(values, vmin, vmax), target=3.0)]
+
+
 if __name__ == "__main__":
     main()

@@ -31,5 +31,13 @@ def main():
           f"ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    from harness import Case
+
+    values = np.random.default_rng(0).normal(size=N)
+    return [Case("hist_10m", ours=lambda: core.histogram(values, BINS),
+                 peer=lambda: np.histogram(values, BINS), target=1.0)]
+
+
 if __name__ == "__main__":
     main()

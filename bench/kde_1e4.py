@@ -36,5 +36,18 @@ def main():
           f"ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    from scipy.stats import gaussian_kde
+
+    from harness import Case
+
+    samples = np.random.default_rng(1).normal(size=SAMPLES)
+    grid = np.linspace(-4, 4, GRID)
+    peer = gaussian_kde(samples)
+    bandwidth = float(np.sqrt(peer.covariance[0, 0]))
+    return [Case("kde_1e4", ours=lambda: core.gaussian_kde(samples, grid, bandwidth),
+                 peer=lambda: peer.evaluate(grid), target=2.0)]
+
+
 if __name__ == "__main__":
     main()

@@ -38,5 +38,22 @@ def main():
               f"{theirs_s * 1e3:.1f} ms, ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    import matplotlib
+
+    from harness import Case
+
+    values = np.random.default_rng(7).lognormal(0.0, 1.0, N)
+    lut = core.colormap_rgba_lut(core.colormap_table(CMAP), 1.0)
+    cmap = matplotlib.colormaps[CMAP]
+    out = []
+    for norm, peer in [("linear", matplotlib.colors.Normalize(0.1, 10.0)),
+                       ("log", matplotlib.colors.LogNorm(0.1, 10.0))]:
+        out.append(Case(f"map_colors_1m_{norm}",
+                        ours=lambda norm=norm: core.map_colors(values, lut, 0.1, 10.0, norm),
+                        peer=lambda peer=peer: cmap(peer(values), bytes=True), target=1.0))
+    return out
+
+
 if __name__ == "__main__":
     main()

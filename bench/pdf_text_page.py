@@ -81,5 +81,18 @@ def main():
           f"ratio {theirs_s / ours_s:.1f}x")
 
 
+def cases():
+    import matplotlib
+
+    from harness import Case
+
+    matplotlib.use("Agg")
+    matplotlib.rcParams["pdf.fonttype"] = 42
+    matplotlib.rcParams["path.simplify"] = False
+    args = data()
+    return [Case("pdf_text_page", ours=lambda: ours(*args), peer=lambda: theirs(*args),
+                 target=5.0, repeat=3)]
+
+
 if __name__ == "__main__":
     main()
