@@ -1,5 +1,6 @@
 #include "color/colormapped_image.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "color/mapper.hpp"
 #include "core/checked_size.hpp"
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 namespace veltrano::color {
 
@@ -23,18 +25,21 @@ core::ImageData colormapped_image(std::span<const double> values, const FieldLay
   const ColorMapper mapper(lut, norm, vmin, vmax);
   std::vector<uint8_t> rgba(core::checked_product({pixels, 4}, "image"), 0);
   std::vector<float> field(pixels, NAN);
-  for (size_t r = 0; r < height; ++r) {
-    const size_t source_row = layout.origin_upper ? r : height - 1 - r;
-    const double* row = values.data() + source_row * width;
-    for (size_t c = 0; c < width; ++c) {
-      const double v = row[layout.flip_x ? width - 1 - c : c];
-      const double t = mapper.position(v);
-      if (std::isnan(t)) continue;
-      const size_t at = r * width + c;
-      field[at] = static_cast<float>(t);
-      std::memcpy(&rgba[4 * at], &lut[4 * mapper.entry_at(t)], 4);
+  // Rows are independent; a band of rows per chunk keeps each chunk around 64k pixels.
+  const size_t grain = std::max<size_t>(1, (size_t{1} << 16) / std::max<size_t>(width, 1));
+  parallel::for_ranges(height, grain, [&](size_t first_row, size_t end_row) {
+    for (size_t r = first_row; r < end_row; ++r) {
+      const size_t source_row = layout.origin_upper ? r : height - 1 - r;
+      const double* row = values.data() + source_row * width;
+      for (size_t c = 0; c < width; ++c) {
+        const double t = mapper.position(row[layout.flip_x ? width - 1 - c : c]);
+        if (std::isnan(t)) continue;
+        const size_t at = r * width + c;
+        field[at] = static_cast<float>(t);
+        std::memcpy(&rgba[4 * at], &lut[4 * mapper.entry_at(t)], 4);
+      }
     }
-  }
+  });
   core::ImageData image;
   image.rgba = std::make_shared<const std::vector<uint8_t>>(std::move(rgba));
   image.width = layout.width;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 namespace veltrano::color {
 
@@ -37,8 +38,9 @@ std::vector<int16_t> map_entries(std::span<const double> values, std::span<const
                                  double vmin, double vmax, std::string_view norm) {
   const ColorMapper mapper(lut, norm, vmin, vmax);
   std::vector<int16_t> entries(values.size());
-  std::transform(values.begin(), values.end(), entries.begin(),
-                 [&](double v) { return static_cast<int16_t>(mapper.entry(v)); });
+  parallel::for_ranges(values.size(), size_t{1} << 16, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) entries[i] = static_cast<int16_t>(mapper.entry(values[i]));
+  });
   return entries;
 }
 
