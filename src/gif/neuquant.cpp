@@ -25,28 +25,64 @@ constexpr int kRadBias = 1 << kRadBiasShift;
 constexpr int kAlphaRadBias = 1 << (kAlphaBiasShift + kRadBiasShift);
 constexpr std::array<size_t, 4> kPrimes = {499, 491, 487, 503};
 
+// |v| from shifts and xor, which vectorise on every x86-64 (a vector abs needs SSSE3).
+inline int magnitude(int v) {
+  const int sign = v >> 31;
+  return (v ^ sign) - sign;
+}
+
+// Distances of every neuron to (r, g, b), with and without the frequency bias, and the
+// frequency decay of the contest. Six distinct buffers: saying so lets the loop run four
+// neurons at a time.
+void score_neurons(std::array<const int* __restrict, 3> neurons, int* __restrict bias,
+                   int* __restrict freq, size_t n, int r, int g, int b,
+                   int* __restrict distance, int* __restrict biased) {
+  const int* __restrict red = neurons[0];
+  const int* __restrict green = neurons[1];
+  const int* __restrict blue = neurons[2];
+  for (size_t i = 0; i < n; ++i) {
+    const int d = magnitude(red[i] - r) + magnitude(green[i] - g) + magnitude(blue[i] - b);
+    distance[i] = d;
+    biased[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+    const int beta_freq = freq[i] >> kBetaShift;
+    freq[i] -= beta_freq;
+    bias[i] += beta_freq << kGammaShift;
+  }
+}
+
+// Index of the first smallest value: a min reduction, then a search for it.
+size_t first_minimum(const int* values, size_t n) {
+  int smallest = INT_MAX;
+  for (size_t i = 0; i < n; ++i) smallest = std::min(smallest, values[i]);
+  size_t i = 0;
+  while (values[i] != smallest) ++i;
+  return i;
+}
+
 }  // namespace
 
 NeuQuant::NeuQuant(std::span<const uint8_t> rgb, int colors, int sample_factor)
     : size_(std::clamp(colors, 1, 256)),
-      network_(static_cast<size_t>(size_)),
+      red_(static_cast<size_t>(size_)),
+      green_(static_cast<size_t>(size_)),
+      blue_(static_cast<size_t>(size_)),
       bias_(static_cast<size_t>(size_), 0),
       freq_(static_cast<size_t>(size_), kIntBias / size_),
-      radius_power_(static_cast<size_t>(std::max(size_ >> 3, 1)), 0) {
+      radius_power_(static_cast<size_t>(std::max(size_ >> 3, 1)), 0),
+      distance_(static_cast<size_t>(size_)),
+      biased_(static_cast<size_t>(size_)) {
   // Start from the grey diagonal so every neuron has a distinct place.
   for (int i = 0; i < size_; ++i) {
     const int v = (i << (kNetBiasShift + 8)) / size_;
-    network_[static_cast<size_t>(i)] = {v, v, v};
+    red_[static_cast<size_t>(i)] = green_[static_cast<size_t>(i)] = blue_[static_cast<size_t>(i)] = v;
   }
   if (!rgb.empty()) learn(rgb, std::clamp(sample_factor, 1, 30));
   palette_.reserve(static_cast<size_t>(size_));
-  for (const auto& n : network_) {
-    std::array<uint8_t, 3> c{};
-    for (int k = 0; k < 3; ++k) {
-      const int v = (n[static_cast<size_t>(k)] + (1 << (kNetBiasShift - 1))) >> kNetBiasShift;
-      c[static_cast<size_t>(k)] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-    }
-    palette_.push_back(c);
+  auto to_byte = [](int v) {
+    return static_cast<uint8_t>(std::clamp((v + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255));
+  };
+  for (size_t i = 0; i < red_.size(); ++i) {
+    palette_.push_back({to_byte(red_[i]), to_byte(green_[i]), to_byte(blue_[i])});
   }
 }
 
@@ -100,34 +136,22 @@ void NeuQuant::learn(std::span<const uint8_t> rgb, int sample_factor) {
 // Finds the closest neuron (which learns) and the best one after the frequency bias, which
 // keeps rarely-winning neurons in play.
 int NeuQuant::contest(int r, int g, int b) {
-  int best_distance = INT_MAX, best_biased = INT_MAX;
-  int best = 0, best_biased_index = 0;
-  for (int i = 0; i < size_; ++i) {
-    const auto& n = network_[static_cast<size_t>(i)];
-    const int distance = std::abs(n[0] - r) + std::abs(n[1] - g) + std::abs(n[2] - b);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = i;
-    }
-    const int biased = distance - (bias_[static_cast<size_t>(i)] >> (kIntBiasShift - kNetBiasShift));
-    if (biased < best_biased) {
-      best_biased = biased;
-      best_biased_index = i;
-    }
-    const int beta_freq = freq_[static_cast<size_t>(i)] >> kBetaShift;
-    freq_[static_cast<size_t>(i)] -= beta_freq;
-    bias_[static_cast<size_t>(i)] += beta_freq << kGammaShift;
-  }
-  freq_[static_cast<size_t>(best)] += kBeta;
-  bias_[static_cast<size_t>(best)] -= kBetaGamma;
-  return best_biased_index;
+  const auto n = static_cast<size_t>(size_);
+  int* distance = distance_.data();
+  int* biased = biased_.data();
+  score_neurons({red_.data(), green_.data(), blue_.data()}, bias_.data(), freq_.data(), n,
+                r, g, b, distance, biased);
+  const size_t best = first_minimum(distance, n);
+  freq_[best] += kBeta;
+  bias_[best] -= kBetaGamma;
+  return static_cast<int>(first_minimum(biased, n));
 }
 
 void NeuQuant::move_single(int alpha, int i, int r, int g, int b) {
-  auto& n = network_[static_cast<size_t>(i)];
-  n[0] -= alpha * (n[0] - r) / kInitAlpha;
-  n[1] -= alpha * (n[1] - g) / kInitAlpha;
-  n[2] -= alpha * (n[2] - b) / kInitAlpha;
+  const auto k = static_cast<size_t>(i);
+  red_[k] -= alpha * (red_[k] - r) / kInitAlpha;
+  green_[k] -= alpha * (green_[k] - g) / kInitAlpha;
+  blue_[k] -= alpha * (blue_[k] - b) / kInitAlpha;
 }
 
 void NeuQuant::move_neighbours(int radius, int i, int r, int g, int b) {
@@ -135,10 +159,10 @@ void NeuQuant::move_neighbours(int radius, int i, int r, int g, int b) {
   const int hi = std::min(i + radius, size_);
   int up = i + 1, down = i - 1, m = 1;
   auto pull = [&](int index, int a) {
-    auto& n = network_[static_cast<size_t>(index)];
-    n[0] -= static_cast<int>(static_cast<long long>(a) * (n[0] - r) / kAlphaRadBias);
-    n[1] -= static_cast<int>(static_cast<long long>(a) * (n[1] - g) / kAlphaRadBias);
-    n[2] -= static_cast<int>(static_cast<long long>(a) * (n[2] - b) / kAlphaRadBias);
+    const auto k = static_cast<size_t>(index);
+    red_[k] -= static_cast<int>(static_cast<long long>(a) * (red_[k] - r) / kAlphaRadBias);
+    green_[k] -= static_cast<int>(static_cast<long long>(a) * (green_[k] - g) / kAlphaRadBias);
+    blue_[k] -= static_cast<int>(static_cast<long long>(a) * (blue_[k] - b) / kAlphaRadBias);
   };
   while (up < hi || down > lo) {
     const int a = radius_power_[static_cast<size_t>(m++)];
