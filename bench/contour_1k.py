@@ -2,10 +2,10 @@
 contour generator (contourpy, line output, one polyline array per line). Target: at least 1x.
 Ours returns Python lists of point tuples as the interface requires; contourpy NumPy arrays.
 
-Run with the built module on PYTHONPATH: python bench/contour_1k.py
+Run with the built module on PYTHONPATH: python bench/contour_1k.py (or bench/run.py)
 """
 
-import time
+import sys
 
 import numpy as np
 
@@ -15,36 +15,9 @@ SIDE = 1000
 LEVELS = 10
 
 
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def field():
     y, x = np.mgrid[0:SIDE, 0:SIDE] / 100.0
     return np.sin(x) * np.cos(y * 1.3) + 0.3 * np.sin(x * 0.37 + y * 0.21)
-
-
-def main():
-    import contourpy
-
-    z = field()
-    levels = np.linspace(z.min(), z.max(), LEVELS + 2)[1:-1]
-    flat = z.ravel()
-
-    def theirs():
-        generator = contourpy.contour_generator(z=z, line_type="Separate")
-        for level in levels:
-            generator.lines(level)
-
-    ours_s = best_of(lambda: core.contour_lines(flat, SIDE, SIDE, levels))
-    theirs_s = best_of(theirs)
-    print(f"contour_1k: veltrano {ours_s * 1e3:.1f} ms, contourpy {theirs_s * 1e3:.1f} ms, "
-          f"ratio {theirs_s / ours_s:.1f}x")
 
 
 def cases():
@@ -66,4 +39,6 @@ def cases():
 
 
 if __name__ == "__main__":
-    main()
+    import run
+
+    sys.exit(run.main(["contour_1k"]))

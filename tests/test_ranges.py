@@ -27,9 +27,29 @@ def test_positive_range(values, expected):
     assert positive_range(values) == expected
 
 
-def test_first_of_equal_zeros_keeps_its_sign():
-    lo, hi = data_range([-0.0, 0.0])
-    assert math.copysign(1, lo) == -1 and math.copysign(1, hi) == -1
+@pytest.mark.parametrize(
+    "values, signs",
+    [
+        ([-0.0, 0.0], (-1, -1)),
+        ([3.0, 0.0, -0.0, 2.0, -0.0, 0.0, 7.0, 1.0, 5.0], (1, None)),
+        ([-3.0, NAN, -0.0, 0.0, -2.0, 0.0, -7.0, -1.0, INF], (None, -1)),
+    ],
+)
+def test_first_of_equal_zeros_keeps_its_sign(values, signs):
+    for bound, sign in zip(data_range(values), signs):
+        if sign is not None:
+            assert bound == 0 and math.copysign(1, bound) == sign
+
+
+@pytest.mark.parametrize("n", [3, 4, 7, 8, 9, 1001])
+def test_ranges_agree_with_numpy_at_every_length(n):
+    rng = np.random.default_rng(n)
+    values = rng.normal(size=n) * 10
+    values[rng.integers(0, n, size=n // 3)] = rng.choice([NAN, INF, -INF], size=n // 3)
+    finite = values[np.isfinite(values)]
+    positive = finite[finite > 0]
+    assert data_range(values) == ((finite.min(), finite.max()) if finite.size else None)
+    assert positive_range(values) == ((positive.min(), positive.max()) if positive.size else None)
 
 
 def test_paired_range_skips_vertices_not_drawn():

@@ -1,6 +1,8 @@
 #include "data/ranges.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -32,20 +34,62 @@ class Accumulator {
   bool found_ = false;
 };
 
+// Four doubles at a time; comparisons give lane masks (all bits set where true).
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
+
+// The extent of the finite (with PositiveOnly, finite and positive) values, kept in four
+// independent lanes so that the scan runs on vectors. Lanes keep the first of equal
+// candidates, as the running extent does; only zeros of both signs compare equal and differ,
+// so a zero bound takes the sign of the first qualifying zero in index order.
+template <bool PositiveOnly>
+__attribute__((target_clones("avx2", "default"))) std::optional<Extent> lane_extent(
+    std::span<const double> values) {
+  // v - v is 0 for finite v and NaN for NaN and infinities.
+  auto qualifies = [](double v) { return v - v == 0 && (!PositiveOnly || v > 0); };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const Quad inf = {kInf, kInf, kInf, kInf};
+  Quad lo = inf, hi = -inf;
+  const size_t n = values.size();
+  const size_t whole = n - n % 4;
+  for (size_t i = 0; i < whole; i += 4) {
+    Quad v;
+    std::memcpy(&v, values.data() + i, sizeof v);
+    QuadMask ok = v - v == 0;
+    if constexpr (PositiveOnly) ok &= v > 0;
+    const Quad low = ok ? v : inf;
+    const Quad high = ok ? v : -inf;
+    lo = low < lo ? low : lo;
+    hi = high > hi ? high : hi;
+  }
+  Accumulator acc;
+  for (int l = 0; l < 4; ++l) {
+    if (lo[l] <= hi[l]) {
+      acc.add(lo[l]);
+      acc.add(hi[l]);
+    }
+  }
+  for (size_t i = whole; i < n; ++i) {
+    if (qualifies(values[i])) acc.add(values[i]);
+  }
+  auto extent = acc.extent();
+  if (extent && (extent->lo == 0 || extent->hi == 0)) {
+    const auto first_zero = std::find_if(values.begin(), values.end(),
+                                         [&](double v) { return v == 0 && qualifies(v); });
+    if (extent->lo == 0) extent->lo = *first_zero;
+    if (extent->hi == 0) extent->hi = *first_zero;
+  }
+  return extent;
+}
+
 }  // namespace
 
 std::optional<Extent> data_range(std::span<const double> values) {
-  Accumulator acc;
-  for (const double v : values) acc.add_if_finite(v);
-  return acc.extent();
+  return lane_extent<false>(values);
 }
 
 std::optional<Extent> positive_range(std::span<const double> values) {
-  Accumulator acc;
-  for (const double v : values) {
-    if (std::isfinite(v) && v > 0) acc.add(v);
-  }
-  return acc.extent();
+  return lane_extent<true>(values);
 }
 
 std::optional<PairedExtent> paired_range(std::span<const double> xs,
