@@ -225,3 +225,17 @@ def test_threads_shaping_measuring_and_switching_agree():
     for thread in threads:
         thread.join()
     assert failures == []
+
+
+def test_text_keeps_the_face_it_was_added_with(isolated_fonts, font_dir):
+    out = isolated_fonts("""
+        import io, json, pypdf, _veltrano_core as core
+        scene = core.Scene(100, 100)
+        scene.add_text(10, 20, "abc", 12)
+        core.set_sans_serif(["DejaVu Sans"])
+        scene.add_text(10, 40, "\\u2200\\u2203", 12)
+        page = pypdf.PdfReader(io.BytesIO(scene.to_pdf())).pages[0]
+        print(json.dumps(sorted(str(f["/BaseFont"]).split("+")[-1]
+                                for f in page["/Resources"]["/Font"].values())))
+    """, fonts={"symbols.ttf": "DejaVuSans-MathSymbols.ttf"})
+    assert json.loads(out) == ["DejaVuSans", "LiberationSans"]

@@ -209,13 +209,16 @@ TEST(VMetrics, FallbackRulesForZeroHheaAndTypoFlag) {
 }
 
 TEST(VMetrics, CacheIsEmptiedAfter64Buffers) {
+  // Other tests may have filled part of the cache: add fresh buffers until it is full.
   std::vector<FontData> copies;
-  for (int i = 0; i < 65; ++i) copies.push_back(fonts::builtin_body_face({}));
-  for (int i = 0; i < 64; ++i) font_vmetrics(copies[static_cast<size_t>(i)], 10);
+  for (int i = 0; i < 128 && raw_vmetrics_cache_size() < 64; ++i) {
+    copies.push_back(fonts::builtin_body_face({}));
+    font_vmetrics(copies.back(), 10);
+  }
+  ASSERT_EQ(raw_vmetrics_cache_size(), 64u);
+  font_vmetrics(copies.back(), 10);  // present: nothing is dropped
   EXPECT_EQ(raw_vmetrics_cache_size(), 64u);
-  font_vmetrics(copies[3], 10);  // present: nothing is dropped
-  EXPECT_EQ(raw_vmetrics_cache_size(), 64u);
-  font_vmetrics(copies[64], 10);
+  font_vmetrics(fonts::builtin_body_face({}), 10);
   EXPECT_EQ(raw_vmetrics_cache_size(), 1u);
 }
 
