@@ -23,8 +23,9 @@ class ColorMapper {
   double position(double v) const {
     const double u = scale_.forward(v);
     if (!std::isfinite(u)) return NAN;
-    // fmax drops a NaN from an undefined lower bound, like clamping it to 0.
-    return std::fmin(std::fmax((u - lo_) / span_, 0.0), 1.0);
+    // A NaN from an undefined lower bound clamps to 0, like the lower end.
+    const double t = (u - lo_) / span_;
+    return t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0;
   }
 
   // The LUT entry a position in [0, 1] selects: round(t · 255) in single precision, half away
