@@ -200,3 +200,32 @@ def test_random_labels_never_fail(scene):
         target.add_math(1.0, 2.0, label, size)
         names = scene.math_unknown_commands(label, size)
         assert all(isinstance(n, str) for n in names)
+
+
+def test_math_text_reaches_the_pdf_text_layer():
+    import io
+
+    import pypdf
+
+    previous = core.get_mathtext_fontset()
+    core.set_mathtext_fontset("sans")
+    try:
+        page = core.Scene(200, 60)
+        page.add_math(10.0, 40.0, "Energy $E = mc^2$", 14.0)
+        text = pypdf.PdfReader(io.BytesIO(page.to_pdf())).pages[0].extract_text()
+    finally:
+        core.set_mathtext_fontset(previous)
+    assert "Energy" in text
+    assert all(ch in text for ch in "E=mc2"), text
+
+
+def test_colorbox_fills_behind_its_body():
+    from PIL import Image
+    import io
+
+    page = core.Scene(60, 40)
+    page.add_math(10.0, 20.0, "$\\colorbox{#00ff00}{\\quad}$", 20.0)
+    image = Image.open(io.BytesIO(page.to_png(dpi=72.0))).convert("RGBA")
+    # the box reaches 0.1 × size beyond the empty body on every side
+    assert image.getpixel((20, 20)) == (0, 255, 0, 255)
+    assert image.getpixel((20, 25)) == (255, 255, 255, 255)

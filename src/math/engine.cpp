@@ -10,10 +10,6 @@ namespace {
 
 constexpr float kMinChildSize = 4.0f;
 
-std::optional<MathFont> parse_optional(const core::FontData& data) {
-  return MathFont::parse(data);
-}
-
 float percent_or(const MathFont& font, MathConstant which, float fallback) {
   const int32_t percent = font.constant(which);
   return percent > 0 ? static_cast<float>(percent) / 100.0f : fallback;
@@ -24,8 +20,8 @@ float percent_or(const MathFont& font, MathConstant which, float fallback) {
 Engine::Engine(const MathFont& math_font, const MathFont* extra_font, const MathFontSet& font_set,
                std::string_view segment)
     : math(math_font), extra(extra_font), set(font_set), text(decode_utf8(segment)) {
-  for (size_t i = 0; i < body.size(); ++i) body[i] = parse_optional(set.body[i]);
-  symbol = parse_optional(set.symbol);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = MathFont::parse(set.body[i]);
+  symbol = MathFont::parse(set.symbol);
 }
 
 float Engine::script_scale() const {
