@@ -12,6 +12,7 @@ norms).
 import argparse
 import importlib
 import json
+import resource
 import statistics
 import sys
 import time
@@ -34,14 +35,21 @@ def discover():
     return found
 
 
-def timed(fn):
-    start = time.perf_counter()
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_SELF)  # every thread of this process
+    return usage.ru_utime + usage.ru_stime
+
+
+def timed(fn, cpu):
+    start, start_cpu = time.perf_counter(), cpu_seconds()
     fn()
+    cpu.append(cpu_seconds() - start_cpu)
     return time.perf_counter() - start
 
 
 def run_case(case: Case):
     ours = peer = None
+    cpu = {"ours": [], "peer": []}
     if case.ours_samples is None:
         case.ours()
         ours = []
@@ -50,15 +58,19 @@ def run_case(case: Case):
         peer = []
     for _ in range(case.repeat):
         if ours is not None:
-            ours.append(timed(case.ours))
+            ours.append(timed(case.ours, cpu["ours"]))
         if peer is not None:
-            peer.append(timed(case.peer))
+            peer.append(timed(case.peer, cpu["peer"]))
     if ours is None:
         ours = case.ours_samples(case.repeat)
     if peer is None:
         peer = case.peer_samples(case.repeat)
     ours_s, peer_s = statistics.median(ours), statistics.median(peer)
-    return {"ours": ours_s, "peer": peer_s, "ratio": peer_s / ours_s, "target": case.target}
+    result = {"ours": ours_s, "peer": peer_s, "ratio": peer_s / ours_s, "target": case.target}
+    # Processor time tells how a case would fare on an idle machine: on a loaded one the
+    # wall-clock gain of parallel work shrinks.
+    cpu_medians = {side: statistics.median(v) for side, v in cpu.items() if v}
+    return result, cpu_medians
 
 
 def selected(name, wanted):
@@ -83,10 +95,13 @@ def main(argv=None):
                 print(f"{case.name:24s} {value:10.2f}{case.unit}   target <= {case.target}{case.unit}  {verdict}",
                       flush=True)
                 continue
-            r = run_case(case)
+            r, cpu = run_case(case)
             results[case.name] = r
             verdict = "ok" if r["ratio"] >= case.target else "below target"
             notes = case.notes()
+            if cpu:
+                notes = ", ".join([f"cpu {side} {s * 1e3:.0f} ms" for side, s in cpu.items()]
+                                  + ([notes] if notes else []))
             print(f"{case.name:24s} ours {r['ours'] * 1e3:9.1f} ms   peer {r['peer'] * 1e3:9.1f} ms   "
                   f"ratio {r['ratio']:5.2f}x (target {case.target}x, {verdict})"
                   + (f"   {notes}" if notes else ""), flush=True)

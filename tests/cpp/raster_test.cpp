@@ -30,7 +30,8 @@ Node stroked(Path path, Color color, double width, std::optional<std::vector<flo
 }
 
 // A scene that touches every drawing path of the renderer: fills with both rules, long
-// strokes crossing many bands, curves, dashes, nested clips and translucent groups.
+// strokes crossing many bands, curves, dashes, resampled images, nested clips and
+// translucent groups.
 Scene busy_scene() {
   Scene scene;
   scene.width = 400;
@@ -43,6 +44,16 @@ Scene busy_scene() {
                          LineCap(i % 3), LineJoin(i % 3)));
   }
   scene.append(filled(circle_path(200, 150, 120), {0, 160, 0, 120}, FillRule::EvenOdd));
+  ImageNode image;
+  auto rgba = std::make_shared<std::vector<uint8_t>>(7 * 5 * 4);
+  for (size_t i = 0; i < rgba->size(); ++i) (*rgba)[i] = uint8_t(i * 37 % 256);
+  image.image.rgba = std::move(rgba);
+  image.image.width = 7;
+  image.image.height = 5;
+  image.x0 = 30, image.y0 = 40, image.x1 = 330, image.y1 = 260;  // resampled: 600 x 440 px
+  scene.append(Node{image});
+  image.x0 = 300, image.y0 = 10, image.x1 = 390, image.y1 = 30;  // the same pixels, smaller
+  scene.append(Node{image});
   begin_group(scene, GroupSpec{Affine{0.9, 0.2, -0.2, 0.9, 40, 10}, std::array{20.0, 30.0, 250.0, 200.0},
                                std::nullopt, 0.6f});
   scene.append(filled(rect_path(0, 0, 300, 300), {200, 0, 0, 255}));
