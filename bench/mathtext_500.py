@@ -1,14 +1,17 @@
-"""mathtext_500: measure_math of 500 assorted formulas against matplotlib's mathtext layout.
+"""mathtext_500: measure_math of 500 assorted formulas, against matplotlib's mathtext parser
+laying out the same formulas.
 
-Run with the built module on PYTHONPATH: python bench/mathtext_500.py
-Only formulas that matplotlib's parser accepts take part in the comparison.
+Run with the built module on PYTHONPATH: python bench/run.py mathtext_500
+Only formulas that matplotlib's parser accepts take part. matplotlib memoises recent formulas,
+so its cache is emptied before every round: both sides lay every formula out afresh.
 """
 
+import os
 import random
-import time
 
 import _veltrano_core as core
 
+SIZE = 12.0
 TEMPLATES = [
     r"$x^{{{a}}}_{{{b}}} + y_{{{b}}}^2$",
     r"$\frac{{{a}+1}}{{{b}-1}}$",
@@ -35,47 +38,38 @@ def formulas(count=500, seed=7):
             for _ in range(count)]
 
 
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
-def main():
+def cases():
     from matplotlib.font_manager import FontProperties
     from matplotlib.mathtext import MathTextParser
 
+    from harness import Case
+
     parser = MathTextParser("path")
-    prop = FontProperties(size=12)
+    prop = FontProperties(size=SIZE)
     accepted = []
-    for f in formulas():
+    for formula in formulas():
         try:
-            parser.parse(f, 72, prop)
+            parser.parse(formula, 72, prop)
         except ValueError:
             continue
-        accepted.append(f)
-
-    scene = core.Scene(100, 100)
+        accepted.append(formula)
+    scene = core.Scene(100.0, 100.0)
 
     def ours():
-        for f in accepted:
-            scene.measure_math(f, 12.0)
+        measure = scene.measure_math
+        return [measure(formula, SIZE) for formula in accepted]
 
     def theirs():
-        # matplotlib memoises recent formulas; every round must lay them out afresh.
         MathTextParser._parse_cached.cache_clear()
-        for f in accepted:
-            parser.parse(f, 72, prop)
+        return [parser.parse(formula, 72, prop) for formula in accepted]
 
-    ours()
-    ours_s = best_of(ours)
-    theirs_s = best_of(theirs)
-    print(f"mathtext_500: {len(accepted)} formulas; veltrano {ours_s * 1e3:.1f} ms, "
-          f"matplotlib {theirs_s * 1e3:.1f} ms, ratio {theirs_s / ours_s:.1f}x")
+    return [Case("mathtext_500", ours=ours, peer=theirs, target=10.0,
+                 notes=lambda: f"{len(accepted)} formulas accepted by both")]
 
 
 if __name__ == "__main__":
-    main()
+    import subprocess
+    import sys
+
+    sys.exit(subprocess.call([sys.executable, os.path.join(os.path.dirname(__file__), "run.py"),
+                              "mathtext_500"]))
