@@ -66,9 +66,10 @@ def test_hist2d_grid_and_bounds():
     assert grid.tolist() == [[1, 1], [0, 0], [1, 1]]
 
 
-def test_hist2d_matches_numpy_inside_the_box():
+@pytest.mark.parametrize("n", [5000, 2_100_000])
+def test_hist2d_matches_numpy_inside_the_box(n):
     rng = np.random.default_rng(2)
-    x, y = rng.uniform(-1, 1, size=(2, 5000))
+    x, y = rng.uniform(-1, 1, size=(2, n))
     counts = np.array(hist2d(x, y, 8, 5, -1, 1, -1, 1)).reshape(5, 8)
     ref, _, _ = np.histogram2d(x, y, bins=(8, 5), range=((-1, 1), (-1, 1)))
     np.testing.assert_array_equal(counts, ref.T)

@@ -96,6 +96,34 @@ Histogram histogram(std::span<const double> values, uint64_t bins,
   return h;
 }
 
+namespace {
+
+// Counts points [begin, end) of the paired arrays into a flat iy * nx + ix grid.
+struct GridCounter {
+  std::span<const double> xs, ys;
+  uint64_t nx, ny;
+  Bounds2d box;
+
+  void count(size_t begin, size_t end, std::vector<uint64_t>& counts) const {
+    const double dx = box.xlo < box.xhi ? box.xhi - box.xlo : 1.0;
+    const double dy = box.ylo < box.yhi ? box.yhi - box.ylo : 1.0;
+    const auto fx = static_cast<double>(nx);
+    const auto fy = static_cast<double>(ny);
+    for (size_t i = begin; i < end; ++i) {
+      const double x = xs[i];
+      const double y = ys[i];
+      // Non-finite points are skipped even inside an unbounded box.
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      if (!(box.xlo <= x && x <= box.xhi && box.ylo <= y && y <= box.yhi)) continue;
+      const uint64_t ix = std::min(saturating_index((x - box.xlo) / dx * fx), nx - 1);
+      const uint64_t iy = std::min(saturating_index((y - box.ylo) / dy * fy), ny - 1);
+      ++counts[iy * nx + ix];
+    }
+  }
+};
+
+}  // namespace
+
 std::vector<double> hist2d(std::span<const double> xs, std::span<const double> ys, uint64_t nx,
                            uint64_t ny, const Bounds2d& box) {
   if (nx == 0 || ny == 0) {
@@ -103,23 +131,27 @@ std::vector<double> hist2d(std::span<const double> xs, std::span<const double> y
   }
   check_alloc("hist2d", std::to_string(nx) + " x " + std::to_string(ny) + " bins",
               static_cast<double>(nx) * static_cast<double>(ny) * 8);
-  std::vector<double> counts(nx * ny, 0.0);
-  const double dx = box.xlo < box.xhi ? box.xhi - box.xlo : 1.0;
-  const double dy = box.ylo < box.yhi ? box.yhi - box.ylo : 1.0;
-  const auto fx = static_cast<double>(nx);
-  const auto fy = static_cast<double>(ny);
+  const GridCounter counter{xs, ys, nx, ny, box};
   const size_t m = std::min(xs.size(), ys.size());
-  for (size_t i = 0; i < m; ++i) {
-    const double x = xs[i];
-    const double y = ys[i];
-    // Comparisons with the box also reject NaN; infinities fall outside any finite box.
-    if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    if (!(box.xlo <= x && x <= box.xhi && box.ylo <= y && y <= box.yhi)) continue;
-    const uint64_t ix = std::min(saturating_index((x - box.xlo) / dx * fx), nx - 1);
-    const uint64_t iy = std::min(saturating_index((y - box.ylo) / dy * fy), ny - 1);
-    counts[iy * nx + ix] += 1;
+  const size_t cells = nx * ny;
+  std::vector<uint64_t> counts(cells, 0);
+  // Many points over a small grid are counted in pieces side by side (integer counts, so the
+  // totals do not depend on the order).
+  constexpr size_t kPiece = size_t{1} << 20;
+  const size_t pieces = (m + kPiece - 1) / kPiece;
+  if (pieces <= 1 || cells > 65536) {
+    counter.count(0, m, counts);
+  } else {
+    const auto partial = parallel::map_collect(pieces, [&](size_t p) {
+      std::vector<uint64_t> local(cells, 0);
+      counter.count(p * kPiece, std::min(m, (p + 1) * kPiece), local);
+      return local;
+    });
+    for (const auto& piece : partial) {
+      for (size_t k = 0; k < cells; ++k) counts[k] += piece[k];
+    }
   }
-  return counts;
+  return {counts.begin(), counts.end()};
 }
 
 }  // namespace veltrano::data
