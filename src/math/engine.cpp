@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "math/segments.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::math {
 
@@ -67,7 +68,7 @@ CommandToken read_command(const Engine& engine, size_t backslash) {
   const char32_t c = text[backslash + 1];
   if (!is_ascii_letter(c)) {
     std::string name;
-    append_utf8(name, c);
+    text::append_utf8(name, c);
     return {std::move(name), backslash + 2};
   }
   size_t p = backslash + 1;

@@ -1,6 +1,6 @@
 #include "math/layout.hpp"
 
-#include "math/segments.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::math {
 
@@ -32,7 +32,7 @@ Draw single_glyph_run(const core::FontData& font, uint16_t glyph, char32_t c, fl
   Draw d;
   d.kind = Draw::Kind::Glyphs;
   d.run.glyphs.push_back(core::PositionedGlyph{0, 0, advance, 0, glyph});
-  append_utf8(d.run.text, c);
+  text::append_utf8(d.run.text, c);
   d.run.font = font;
   d.run.size = size;
   return d;
