@@ -95,22 +95,20 @@ def test_script_order_does_not_matter(scene, fontset):
     assert scene.measure_math("$x^2_i$", 11.0) == scene.measure_math("$x_i^2$", 11.0)
 
 
-def test_superscript_raised_by_the_font_constant(scene, fontset):
+@pytest.mark.parametrize(
+    "label, script, constant, extent",
+    [
+        ("$x^2$", "$2$", "SuperscriptShiftUp", 1),  # raised: the ascent grows
+        ("$x_1$", "$1$", "SubscriptShiftDown", 2),  # lowered: the depth grows
+    ],
+)
+def test_scripts_shifted_by_at_least_the_font_constant(scene, fontset, label, script, constant,
+                                                       extent):
     size = 20.0
     value, upem = math_constants(fontset)
-    shift_up = value("SuperscriptShiftUp") * size / upem
-    two = scene.measure_math("$2$", child_size(fontset, size))
-    x = scene.measure_math("$x^2$", size)
-    assert x[1] >= shift_up + two[1] - 1e-4
-
-
-def test_subscript_lowered_by_the_font_constant(scene, fontset):
-    size = 20.0
-    value, upem = math_constants(fontset)
-    shift_down = value("SubscriptShiftDown") * size / upem
-    one = scene.measure_math("$1$", child_size(fontset, size))
-    x = scene.measure_math("$x_1$", size)
-    assert x[2] >= shift_down + one[2] - 1e-4
+    shift = value(constant) * size / upem
+    alone = scene.measure_math(script, child_size(fontset, size))
+    assert scene.measure_math(label, size)[extent] >= shift + alone[extent] - 1e-4
 
 
 @pytest.mark.parametrize("command", ["frac", "dfrac", "tfrac"])
