@@ -4,6 +4,18 @@
 
 namespace veltrano::raster {
 
+bool path_is_finite(std::span<const core::PathSeg> segments) {
+  for (const core::PathSeg& seg : segments) {
+    for (int i = 0; i < core::point_count(seg.kind); ++i) {
+      if (!std::isfinite(static_cast<float>(seg.pts[i].x)) ||
+          !std::isfinite(static_cast<float>(seg.pts[i].y))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 std::optional<agg::path_storage> build_path(std::span<const core::PathSeg> segments) {
   agg::path_storage path;
   size_t elements = 0;

@@ -14,4 +14,7 @@ namespace veltrano::raster {
 // start. Nothing results from fewer than two elements or from a non-finite coordinate.
 std::optional<agg::path_storage> build_path(std::span<const core::PathSeg> segments);
 
+// Whether every coordinate of the path is finite once narrowed to f32.
+bool path_is_finite(std::span<const core::PathSeg> segments);
+
 }  // namespace veltrano::raster

@@ -75,28 +75,101 @@ Bounds device_bounds(const core::Path& path, const Transform& t) {
   return b;
 }
 
-// Whether a path node certainly leaves the canvas rows untouched. Everything a stroke draws
-// lies within twice its width of the path (miter limit 4 on the half width), so a node
-// whose inflated bounds miss the rows has no edge there; skipping it changes no pixel.
-bool misses_rows(const core::PathNode& node, const Transform& t, const Canvas& canvas) {
-  const Bounds b = device_bounds(node.path, t);
+// How far beyond its path a node can draw, in device pixels: everything a stroke draws
+// lies within twice its width of the path (miter limit 4 on the half width), plus a pixel
+// of anti-aliasing either way.
+double reach(const core::PathNode& node, const Transform& t) {
   double margin = 2;
   if (node.stroke) {
     const double norm = std::sqrt(t.sx * t.sx + t.shy * t.shy + t.shx * t.shx + t.sy * t.sy);
     margin += 2 * std::abs(node.stroke->width) * norm;
   }
-  if (!std::isfinite(margin)) return false;
+  return std::isfinite(margin) ? margin : INFINITY;
+}
+
+bool misses(const Bounds& b, double margin, const Canvas& canvas) {
   return b.y1 + margin < double(canvas.top) || b.y0 - margin > double(canvas.bottom);
+}
+
+// The part of a path whose stroke can reach the canvas rows. Open subpaths keep each element
+// that comes within `margin` of the rows together with its neighbours on both sides, so
+// every join near the rows is built from the same two elements as in the whole stroke;
+// each kept run starts with a move to where it begins. Closed subpaths stay whole (their
+// closing join joins both ends). Where runs are cut, the caps and the outline along the
+// neighbour elements lie beyond the stroke's reach of the rows, so the rows receive
+// exactly the pixels of the whole stroke while each band strokes only its neighbourhood
+// of a long line.
+core::Path stroke_part_near_rows(const core::Path& path, const Transform& t, double margin,
+                                 const Canvas& canvas) {
+  core::Path near;
+  std::vector<uint8_t> close_by;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = i + 1;
+    while (j < path.size() && path[j].kind != core::SegKind::MoveTo) ++j;
+    const auto subpath = std::span(path).subspan(i, j - i);
+    i = j;
+    const bool closed = std::any_of(subpath.begin(), subpath.end(), [](const core::PathSeg& s) {
+      return s.kind == core::SegKind::Close;
+    });
+    if (closed || subpath.front().kind != core::SegKind::MoveTo) {
+      near.insert(near.end(), subpath.begin(), subpath.end());
+      continue;
+    }
+    const auto elements = subpath.subspan(1);
+    close_by.assign(elements.size(), 0);
+    core::Point start = subpath.front().pts[0];
+    for (size_t k = 0; k < elements.size(); ++k) {
+      const int n = core::point_count(elements[k].kind);
+      Bounds b;
+      double x = start.x, y = start.y;
+      t.transform(&x, &y);
+      b.add(x, y);
+      for (int p = 0; p < n; ++p) {
+        x = elements[k].pts[p].x, y = elements[k].pts[p].y;
+        t.transform(&x, &y);
+        b.add(x, y);
+      }
+      close_by[k] = !misses(b, margin, canvas);
+      start = elements[k].pts[n - 1];
+    }
+    start = subpath.front().pts[0];
+    bool in_run = false;
+    for (size_t k = 0; k < elements.size(); ++k) {
+      const bool keep = close_by[k] || (k > 0 && close_by[k - 1]) ||
+                        (k + 1 < elements.size() && close_by[k + 1]);
+      if (keep) {
+        if (!in_run) near.push_back(core::PathSeg::move_to(start));
+        near.push_back(elements[k]);
+      }
+      in_run = keep;
+      start = elements[k].pts[core::point_count(elements[k].kind) - 1];
+    }
+  }
+  return near;
 }
 
 void render_path(const Canvas& canvas, const core::PathNode& node, const Transform& t,
                  const Mask* mask) {
   if (!node.fill && !node.stroke) return;
-  if (misses_rows(node, t, canvas)) return;
-  auto path = build_path(node.path);
-  if (!path) return;
-  if (node.fill) fill_path(canvas, *path, *node.fill, node.fill_rule, t, mask);
-  if (node.stroke) stroke_path(canvas, *path, *node.stroke, t, mask);
+  const double margin = reach(node, t);
+  if (misses(device_bounds(node.path, t), margin, canvas)) return;
+  std::optional<agg::path_storage> whole;
+  if (node.fill) {
+    whole = build_path(node.path);
+    if (!whole) return;
+    fill_path(canvas, *whole, *node.fill, node.fill_rule, t, mask);
+  }
+  if (!node.stroke) return;
+  // Dashes depend on the length before them, so only solid strokes are cut to the rows.
+  const bool solid = !node.stroke->dash || !dash_is_usable(*node.stroke->dash);
+  if (solid && std::isfinite(margin) && path_is_finite(node.path)) {
+    auto near = build_path(stroke_part_near_rows(node.path, t, margin, canvas));
+    if (near) stroke_path(canvas, *near, *node.stroke, t, mask);
+    return;
+  }
+  if (!whole) whole = build_path(node.path);
+  if (whole) stroke_path(canvas, *whole, *node.stroke, t, mask);
 }
 
 void render_group(const Canvas& canvas, const core::Group& group, const Transform& outer,

@@ -44,6 +44,16 @@ Scene busy_scene() {
                          LineCap(i % 3), LineJoin(i % 3)));
   }
   scene.append(filled(circle_path(200, 150, 120), {0, 160, 0, 120}, FillRule::EvenOdd));
+  // A long dense walk with sharp turns, cut to each band's neighbourhood when stroked.
+  std::vector<Point> walk;
+  for (int i = 0; i < 4000; ++i) {
+    walk.push_back({i * 0.1, 150 + 140 * std::sin(i * 0.37) * std::cos(i * 0.011)});
+  }
+  Path walk_path = polyline_path(walk, false);
+  walk_path.push_back(PathSeg::move_to({10, 290}));
+  walk_path.push_back(PathSeg::cubic_to({100, -200}, {300, 500}, {390, 10}));
+  scene.append(stroked(walk_path, {20, 20, 20, 230}, 3, std::nullopt, LineCap::Square,
+                       LineJoin::Miter));
   ImageNode image;
   auto rgba = std::make_shared<std::vector<uint8_t>>(7 * 5 * 4);
   for (size_t i = 0; i < rgba->size(); ++i) (*rgba)[i] = uint8_t(i * 37 % 256);
@@ -82,10 +92,53 @@ TEST(RenderPixmap, BandsMatchOneBandPixelForPixel) {
     ASSERT_EQ(one.width, 800u);
     ASSERT_EQ(one.height, 600u);
     ASSERT_EQ(banded.data.size(), one.data.size());
-    EXPECT_TRUE(banded.data == one.data) << "transparent=" << transparent;
+    size_t differing = 0, first = 0;
+    int worst = 0;
+    for (size_t i = 0; i < one.data.size(); ++i) {
+      const int d = std::abs(int(one.data[i]) - int(banded.data[i]));
+      if (d != 0 && differing++ == 0) first = i;
+      worst = std::max(worst, d);
+    }
+    EXPECT_EQ(differing, 0u) << "transparent=" << transparent << " worst " << worst << " first at row "
+                             << first / one.stride() << " col " << first % one.stride() / 4;
     // The scene is heavy enough that the automatic choice bands it too.
     EXPECT_GE(raster::scene_work(scene.nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 400'000u);
     EXPECT_TRUE(raster::render_pixmap(scene, transparent, 2.0).data == one.data);
+  }
+}
+
+TEST(RenderPixmap, RandomStrokesMatchOneBand) {
+  // Long open strokes of every cap and join, with jumps and curves, under a rotation.
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / double(1u << 24);
+  };
+  for (int round = 0; round < 6; ++round) {
+    Scene scene;
+    scene.width = 300;
+    scene.height = 240;
+    begin_group(scene, GroupSpec{Affine{0.95, 0.3, -0.3, 0.95, 40, -20}, std::nullopt, std::nullopt, 1.0f});
+    for (int s = 0; s < 6; ++s) {
+      Path path;
+      Point p{next() * 300, next() * 240};
+      path.push_back(PathSeg::move_to(p));
+      for (int k = 0; k < 300; ++k) {
+        const double step = next() < 0.05 ? 120 : 6;
+        p = {p.x + (next() - 0.5) * step, p.y + (next() - 0.5) * step * 2};
+        if (k % 37 == 0) {
+          path.push_back(PathSeg::quad_to({p.x + 30, p.y - 40}, p));
+        } else {
+          path.push_back(PathSeg::line_to(p));
+        }
+      }
+      scene.append(stroked(std::move(path), {uint8_t(next() * 255), 90, 160, 200}, 0.5 + next() * 6,
+                           std::nullopt, LineCap(s % 3), LineJoin((s + round) % 3)));
+    }
+    end_group(scene);
+    const raster::Pixmap one = raster::render_pixmap(scene, false, 1.5, raster::Banding::OneBand);
+    const raster::Pixmap banded = raster::render_pixmap(scene, false, 1.5, raster::Banding::Always);
+    EXPECT_TRUE(banded.data == one.data) << "round " << round;
   }
 }
 
