@@ -41,9 +41,9 @@ class FontDatabase {
 std::optional<core::FontData> load_face(const FaceRecord& record);
 
 // Adds the fonts installed on the host: those of the fontconfig configuration (FONTCONFIG_FILE,
-// else the system file with what it includes, else the per-user and local files), or, when no
-// configuration can be read, those found in the standard font folders. Unreadable and
-// unusable files are skipped.
+// else the system fonts.conf with the per-user and local files it includes), or, when no
+// configuration can be read, those found in the standard font folders and under HOME.
+// Unreadable and unusable files are skipped.
 void load_host_fonts(FontDatabase& db);
 
 }  // namespace veltrano::fonts

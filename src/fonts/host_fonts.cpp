@@ -27,32 +27,20 @@ std::string env(const char* name) {
   return value ? value : "";
 }
 
-bool parse_config_file(FcConfig* config, const std::string& path) {
+// The standard configuration: FONTCONFIG_FILE, else the system fonts.conf, which includes the
+// per-user (XDG_CONFIG_HOME or HOME) and local files itself. Returns whether it was read.
+bool load_configuration(FcConfig* config) {
+  std::unique_ptr<FcChar8, FcDestroy> file{FcConfigGetFilename(config, nullptr)};
+  if (!file) return false;
+  const std::string path = reinterpret_cast<const char*>(file.get());
   return readable(path) && FcConfigParseAndLoad(config, fc_text(path.c_str()), FcTrue);
 }
 
-// The standard configuration: FONTCONFIG_FILE, else the system fonts.conf, which includes the
-// per-user and local files itself. When that cannot be read, the per-user and local files are
-// read directly. Returns whether any configuration was read.
-bool load_configuration(FcConfig* config) {
-  std::unique_ptr<FcChar8, FcDestroy> main_file{FcConfigGetFilename(config, nullptr)};
-  if (main_file && parse_config_file(config, reinterpret_cast<const char*>(main_file.get()))) {
-    return true;
-  }
-  std::string user_config = env("XDG_CONFIG_HOME");
-  if (!user_config.empty()) {
-    user_config += "/fontconfig/fonts.conf";
-  } else if (const std::string home = env("HOME"); !home.empty()) {
-    user_config = home + "/.config/fontconfig/fonts.conf";
-  }
-  bool any = false;
-  for (const std::string& path : {user_config, std::string("/etc/fonts/local.conf")}) {
-    any = parse_config_file(config, path) || any;
-  }
-  return any;
-}
-
 void scan_standard_folders(FcConfig* config) {
+  // The per-user cache folder, so that scans are cached like the configured ones.
+  FcConfigParseAndLoadFromMemory(
+      config, fc_text("<fontconfig><cachedir prefix=\"xdg\">fontconfig</cachedir></fontconfig>"),
+      FcFalse);
   std::vector<std::string> folders{"/usr/share/fonts/", "/usr/local/share/fonts/"};
   if (const std::string home = env("HOME"); !home.empty()) {
     folders.push_back(home + "/.fonts");

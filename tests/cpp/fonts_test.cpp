@@ -31,6 +31,37 @@ FaceInfo face(uint16_t weight, FontSlant slant = FontSlant::Normal, float stretc
   return FaceInfo{{"F"}, "", weight, stretch, slant};
 }
 
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name, value.c_str(), 1);
+    }
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+std::filesystem::path fresh_folder(const char* name) {
+  const auto folder = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "fonts");
+  std::filesystem::copy_file(std::string(VELTRANO_TEST_FONT_DIR) + "/DejaVuSans-MathSymbols.ttf",
+                             folder / "fonts" / "renamed-face.ttf");
+  // A file that is no font is skipped.
+  std::ofstream(folder / "fonts" / "broken.ttf") << "not a font";
+  return folder;
+}
+
 std::optional<size_t> match(const std::vector<FaceInfo>& faces, StyleRequest request) {
   std::vector<const FaceInfo*> pointers;
   for (const FaceInfo& f : faces) pointers.push_back(&f);
@@ -137,30 +168,39 @@ TEST(FontDatabase, BuiltinLiberationSansIsAlwaysFound) {
 }
 
 TEST(FontDatabase, ReadsTheFoldersOfAPrivateConfiguration) {
-  const auto folder = std::filesystem::temp_directory_path() / "veltrano-fonts-test";
-  std::filesystem::create_directories(folder / "fonts");
-  std::filesystem::copy_file(std::string(VELTRANO_TEST_FONT_DIR) + "/DejaVuSans-MathSymbols.ttf",
-                             folder / "fonts" / "renamed-face.ttf",
-                             std::filesystem::copy_options::overwrite_existing);
-  // A file that is no font is skipped.
-  std::ofstream(folder / "fonts" / "broken.ttf") << "not a font";
+  const auto folder = fresh_folder("veltrano-fonts-config");
   const auto conf = folder / "fonts.conf";
   std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << (folder / "fonts").string()
                       << "</dir><cachedir>" << (folder / "cache").string()
                       << "</cachedir></fontconfig>\n";
-  const char* old = std::getenv("FONTCONFIG_FILE");
-  const std::string saved = old ? old : "";
-  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
   FontDatabase db;
-  load_host_fonts(db);
-  if (old) setenv("FONTCONFIG_FILE", saved.c_str(), 1); else unsetenv("FONTCONFIG_FILE");
-
+  {
+    const ScopedEnv env{{"FONTCONFIG_FILE", conf.string()}};
+    load_host_fonts(db);
+  }
   ASSERT_EQ(db.faces().size(), 1u);
   const std::vector<std::string> wanted{"No Such Family", "DejaVu Sans"};
   const auto resolved = resolve_from_host(db, wanted, {false, true});
   EXPECT_EQ(resolved.family, "DejaVu Sans");
+  EXPECT_EQ(resolved.postscript_name, "DejaVuSans");
   EXPECT_EQ(*resolved.font.bytes, read_shipped("DejaVuSans-MathSymbols.ttf"));
   std::filesystem::remove_all(folder);
+}
+
+TEST(FontDatabase, ScansFontFoldersWhenNoConfigurationCanBeRead) {
+  const auto home = fresh_folder("veltrano-fonts-home");
+  std::filesystem::rename(home / "fonts", home / ".fonts");
+  FontDatabase db;
+  {
+    const ScopedEnv env{{"FONTCONFIG_FILE", (home / "missing.conf").string()},
+                        {"HOME", home.string()}};
+    load_host_fonts(db);
+  }
+  const auto in_home = std::count_if(db.faces().begin(), db.faces().end(), [&](const FaceRecord& f) {
+    return f.path.find((home / ".fonts").string()) == 0;
+  });
+  EXPECT_EQ(in_home, 1);
+  std::filesystem::remove_all(home);
 }
 
 TEST(Resolution, UnknownFamiliesFallToBuiltinLiberationSans) {
