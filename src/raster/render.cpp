@@ -8,7 +8,9 @@
 
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
+#include "raster/glyphs.hpp"
 #include "raster/images.hpp"
+#include "raster/markers.hpp"
 #include "raster/path.hpp"
 
 namespace veltrano::raster {
@@ -254,6 +256,10 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
         cache.images[ImageKey{image->image.rgba.get(), size.width, size.height}] =
             std::make_shared<const Pixmap>(std::move(*pixmap));
       }
+    } else if (const auto* markers = std::get_if<core::MarkersNode>(&node.payload)) {
+      if (auto tiles = stamp_tiles_of(*markers, transform)) {
+        cache.stamps[markers] = std::make_shared<const StampTiles>(std::move(*tiles));
+      }
     }
   }
 }
@@ -271,8 +277,10 @@ void render_node(const Canvas& canvas, const core::Node& node, const Transform& 
       render_image(canvas, std::get<core::ImageNode>(node.payload), transform, mask, cache);
       break;
     case core::NodeKind::Text:
+      render_text(canvas, std::get<core::TextNode>(node.payload), transform, mask);
+      break;
     case core::NodeKind::Markers:
-      // Drawn by the text and marker routines, which come with their builders.
+      render_markers(canvas, std::get<core::MarkersNode>(node.payload), transform, mask, cache);
       break;
   }
 }

@@ -1,0 +1,83 @@
+"""scatter_100k: 100,000 colored markers of diameter 4 pt rendered to PNG, against matplotlib
+scatter + savefig.
+
+Run with the built module on PYTHONPATH: python bench/scatter_100k.py
+Both draw the markers alone (matplotlib's axes are switched off) on a 640 x 480 pt page at
+100 dpi. Colors are given per point as RGBA tuples (ours) and as an RGBA array (matplotlib);
+building the tuples from the array is timed separately and reported as a second ratio.
+"""
+
+import io
+import time
+
+import numpy as np
+
+import _veltrano_core as core
+
+WIDTH, HEIGHT, DPI = 640.0, 480.0, 100.0
+N = 100_000
+DIAMETER = 4.0
+
+
+def data(seed=5):
+    rng = np.random.default_rng(seed)
+    xs = rng.normal(0.0, 1.0, N)
+    ys = xs * 0.5 + rng.normal(0.0, 1.0, N)
+    t = (np.arctan2(ys, xs) + np.pi) / (2 * np.pi)
+    rgba = np.stack([t, 1 - t, 0.5 + 0.5 * t, np.ones(N)], axis=1)
+    return xs, ys, rgba
+
+
+def best_of(fn, repeat=5):
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def color_tuples(rgba):
+    return [tuple(c) for c in (rgba * 255 + 0.5).astype(np.uint8).tolist()]
+
+
+def ours(xs, ys, colors):
+    x0, x1, y0, y1 = float(xs.min()), float(xs.max()), float(ys.min()), float(ys.max())
+    ax = WIDTH / (x1 - x0)
+    ay = -HEIGHT / (y1 - y0)
+    scene = core.Scene(WIDTH, HEIGHT)
+    scene.add_markers_xform_colored(xs, ys, ax, -ax * x0, ay, -ay * y1, "o", DIAMETER, colors)
+    return scene.to_png(dpi=DPI)
+
+
+def theirs(xs, ys, rgba):
+    import matplotlib.pyplot as plt
+
+    fig = plt.figure(figsize=(WIDTH / 72, HEIGHT / 72))
+    ax = fig.add_axes((0, 0, 1, 1))
+    ax.set_axis_off()
+    ax.scatter(xs, ys, s=DIAMETER**2, c=rgba, linewidths=0)
+    buf = io.BytesIO()
+    fig.savefig(buf, format="png", dpi=DPI)
+    plt.close(fig)
+    return buf.getvalue()
+
+
+def main():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    xs, ys, rgba = data()
+    colors = color_tuples(rgba)
+    ours(xs, ys, colors)
+    theirs(xs, ys, rgba)
+    ours_s = best_of(lambda: ours(xs, ys, colors))
+    prep_s = best_of(lambda: color_tuples(rgba))
+    theirs_s = best_of(lambda: theirs(xs, ys, rgba))
+    print(f"scatter_100k: veltrano {ours_s * 1e3:.1f} ms (+{prep_s * 1e3:.1f} ms building the "
+          f"color tuples), matplotlib {theirs_s * 1e3:.1f} ms, ratio {theirs_s / ours_s:.1f}x "
+          f"({theirs_s / (ours_s + prep_s):.1f}x with the tuples)")
+
+
+if __name__ == "__main__":
+    main()
