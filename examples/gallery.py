@@ -121,6 +121,81 @@ def clipped_groups():
     return scene
 
 
+def labelled_axes(scene, box, xlim, ylim, xlabel, ylabel, title):
+    """A framed plot area with nice ticks and text labels; returns (ax, bx, ay, by), the affine
+    map from data to page for the fast paths."""
+    x, y, w, h = box
+    ax = w / (xlim[1] - xlim[0])
+    ay = -h / (ylim[1] - ylim[0])
+    bx, by = x - ax * xlim[0], y + h - ay * ylim[0]
+    size = 9.0
+    for value, text in core.nice_ticks(*xlim):
+        px = ax * value + bx
+        if x - 0.01 <= px <= x + w + 0.01:
+            scene.add_path([(px, y + h), (px, y + h + 4)], stroke_color=BLACK, stroke_width=0.8)
+            scene.add_text(px - scene.measure_text(text, size) / 2, y + h + 6 + size, text, size)
+    for value, text in core.nice_ticks(*ylim):
+        py = ay * value + by
+        if y - 0.01 <= py <= y + h + 0.01:
+            scene.add_path([(x - 4, py), (x, py)], stroke_color=BLACK, stroke_width=0.8)
+            scene.add_text(x - 7 - scene.measure_text(text, size), py + size * 0.35, text, size)
+    scene.add_path([(x, y), (x + w, y), (x + w, y + h), (x, y + h)], stroke_color=BLACK,
+                   stroke_width=1.0, close=True, join="miter")
+    scene.add_text(x + w / 2 - scene.measure_text(xlabel, 10) / 2, y + h + 34, xlabel, 10)
+    scene.begin_group(0, -1, 1, 0, x - 38, y + h / 2 + scene.measure_text(ylabel, 10) / 2)
+    scene.add_text(0, 0, ylabel, 10)
+    scene.end_group()
+    scene.add_text(x + w / 2 - scene.measure_text(title, 12) / 2, y - 10, title, 12)
+    return ax, bx, ay, by
+
+
+@figure
+def million_point_line():
+    import numpy as np
+
+    rng = np.random.default_rng(1)
+    n = 1_000_000
+    t = np.linspace(0.0, 10.0, n)
+    walk = np.cumsum(rng.normal(0.0, 0.004, n))
+    signal = np.sin(2 * t) + 0.3 * walk + rng.normal(0.0, 0.05, n)
+    scene = core.Scene(480, 320)
+    box = (70, 40, 380, 220)
+    lo, hi = min(float(signal.min()), -1.0), max(float(signal.max()), 1.0)
+    ax, bx, ay, by = labelled_axes(scene, box, (0.0, 10.0), (lo, hi), "time (s)", "signal",
+                                   "1,000,000 points")
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=box)
+    scene.add_line_xform(t, signal, ax, bx, ay, by, BLUE, stroke_width=0.8)
+    scene.add_line_xform(t, np.sin(2 * t), ax, bx, ay, by, RED, stroke_width=1.5, dash=[5, 3])
+    scene.end_group()
+    return scene
+
+
+@figure
+def colored_scatter():
+    import numpy as np
+
+    rng = np.random.default_rng(2)
+    n = 100_000
+    xs = rng.normal(0.0, 1.0, n)
+    ys = 0.6 * xs + rng.normal(0.0, 0.8, n)
+    table = core.colormap_table("viridis")
+    density = np.exp(-(xs**2 + (ys - 0.6 * xs) ** 2) / 2)
+    index = np.clip((density * 255).astype(int), 0, 255)
+    colors = [(*table[i], 200) for i in index.tolist()]
+    scene = core.Scene(480, 360)
+    box = (70, 40, 380, 260)
+    ax, bx, ay, by = labelled_axes(scene, box, (-4.0, 4.0), (-4.0, 4.0), "x", "y",
+                                   "100,000 colored markers")
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=box)
+    scene.add_markers_xform_colored(xs, ys, ax, bx, ay, by, "o", 3.0, colors)
+    scene.add_markers_xform([-3, -2, 2, 3], [3, 3.5, -3, -3.5], ax, bx, ay, by, "^", 10.0, ORANGE,
+                            edge_color=BLACK, edge_width=0.8)
+    scene.add_band_xform(np.linspace(-4, 4, 50), np.linspace(-4, 4, 50) * 0.6 - 1.0,
+                         np.linspace(-4, 4, 50) * 0.6 + 1.0, ax, bx, ay, by, (214, 39, 40, 50))
+    scene.end_group()
+    return scene
+
+
 @animation
 def travelling_wave():
     """A sine wave moving right, one scene per frame."""
