@@ -55,6 +55,16 @@ def theirs(xs, ys):
     return buf.getvalue()
 
 
+def cases():
+    import matplotlib
+
+    from harness import Case
+
+    matplotlib.use("Agg")
+    xs, ys = data()
+    return [Case("line_1m", ours=lambda: ours(xs, ys), peer=lambda: theirs(xs, ys), target=5.0)]
+
+
 def main():
     import matplotlib
 

@@ -63,6 +63,18 @@ def theirs(xs, ys, rgba):
     return buf.getvalue()
 
 
+def cases():
+    import matplotlib
+
+    from harness import Case
+
+    matplotlib.use("Agg")
+    xs, ys, rgba = data()
+    colors = color_tuples(rgba)
+    return [Case("scatter_100k", ours=lambda: ours(xs, ys, colors),
+                 peer=lambda: theirs(xs, ys, rgba), target=5.0)]
+
+
 def main():
     import matplotlib
 
