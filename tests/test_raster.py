@@ -217,6 +217,7 @@ def test_add_path_during_render_is_refused_and_second_render_succeeds():
     thread = threading.Thread(target=render)
     thread.start()
     refused = concurrent = None
+    still_running = False
     while not done.is_set():
         try:
             scene.add_path([(0, 0), (1, 1)])
