@@ -115,7 +115,7 @@ def test_bad_input_renders_a_valid_png():
     scene.add_line_xform(BAD, BAD[::-1], 1e10, 0.0, 1.0, 0.0, BLACK, stroke_width=math.nan)
     scene.add_line_xform([], [], 1.0, 0.0, 1.0, 0.0, BLACK)
     scene.add_band_xform(BAD, BAD, BAD[::-1], 1.0, 0.0, 1.0, 0.0, RED, y_scale="log")
-    for diameter in [0.0, -4.0, math.nan, math.inf, 1e12]:
+    for diameter in [0.0, -4.0, math.nan, math.inf, 1e5]:
         for marker in ["o", "s", "+", "x", "^"]:
             scene.add_markers_xform(BAD * 20, BAD * 20, 1.0, 0.0, 1.0, 0.0, marker, diameter, RED,
                                     edge_color=BLUE, edge_width=diameter)

@@ -68,12 +68,17 @@ std::optional<Placement> place(float dx, float dy, const StampTiles& tiles) {
 void stamp_markers(const Canvas& canvas, const core::MarkersNode& node, const StampTiles& tiles,
                    const Transform& t, const Mask* mask) {
   const std::vector<core::Color>* colors = node.colors ? &*node.colors : nullptr;
-  // Tiles outside the canvas rows cannot draw: skip them before any per-pixel work.
+  // Tiles outside the canvas rows cannot draw: skip them before any per-pixel work. Every
+  // band sees every position, so the cheap test on the unrounded centre comes first (the
+  // rounded tile row lies within 1.5 pixels of it).
   const int64_t first_row = int64_t{canvas.top} - tiles.tile_h, end_row = canvas.bottom;
+  const float lowest = float(first_row) + tiles.origin_y - 2;
+  const float highest = float(end_row) + tiles.origin_y + 2;
   for (size_t i = 0; i < node.positions.size(); ++i) {
     const core::Point p = node.positions[i];
-    const auto dx = static_cast<float>(t.sx * p.x + t.shx * p.y + t.tx);
     const auto dy = static_cast<float>(t.shy * p.x + t.sy * p.y + t.ty);
+    if (dy < lowest || dy > highest) continue;
+    const auto dx = static_cast<float>(t.sx * p.x + t.shx * p.y + t.tx);
     const auto at = place(dx, dy, tiles);
     if (!at || at->y <= first_row || at->y >= end_row) continue;
     std::optional<core::Color> color;
