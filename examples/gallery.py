@@ -48,6 +48,11 @@ def write_png(scene, path):
     path.write_bytes(scene.to_png(dpi=150))
 
 
+@writer("svg")
+def write_svg(scene, path):
+    path.write_text(scene.to_svg(dpi=150), encoding="utf-8")
+
+
 @writer("pdf")
 def write_pdf(scene, path):
     # Tagged, so the page is one figure with a description screen readers can announce.

@@ -75,5 +75,6 @@ extern const SceneMethodDef font_vmetrics_method;
 extern const SceneMethodDef text_decorations_method;
 extern const SceneMethodDef to_pdf_method;
 extern const SceneMethodDef to_png_method;
+extern const SceneMethodDef to_svg_method;
 
 }  // namespace veltrano::py

@@ -75,6 +75,7 @@ PyMethodDef* scene_methods() {
       scene_method_entry<font_vmetrics_method>(),
       scene_method_entry<text_decorations_method>(),
       scene_method_entry<to_pdf_method>(),
+      scene_method_entry<to_svg_method>(),
       scene_method_entry<to_png_method>(),
       {nullptr, nullptr, 0, nullptr},
   };

@@ -21,9 +21,11 @@ uint32_t to_u32(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 4294
 
 }  // namespace
 
+double dpi_for_images(double dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 200; }
+
 std::optional<PixelSize> embedded_image_size(PixelSize source, double width, double height,
                                              const core::Affine& t, double dpi) {
-  if (!(std::isfinite(dpi) && dpi > 0)) dpi = 200;
+  dpi = dpi_for_images(dpi);
   const double page_w = std::hypot(t.a * width, t.b * width);
   const double page_h = std::hypot(t.c * height, t.d * height);
   double tw = side_pixels(source.width, page_w, dpi);

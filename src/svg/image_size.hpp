@@ -15,6 +15,9 @@ struct PixelSize {
 // Embedded images are never larger than this many pixels.
 inline constexpr double max_embedded_pixels = 16'000'000;
 
+// The resolution images are embedded at: `dpi` when finite and positive, else 200.
+double dpi_for_images(double dpi);
+
 // The pixel size at which an image of `source` pixels, drawn into `width` × `height` points
 // under the accumulated `transform`, is embedded at `dpi` (200 when not finite and positive).
 // Images that already have one pixel per point are not enlarged. nullopt: embed the source

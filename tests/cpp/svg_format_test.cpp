@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -45,6 +49,26 @@ TEST(SvgFormat, FixedAndShortNumbers) {
   EXPECT_EQ(short_form(1e-7), "0.0000001");
   EXPECT_EQ(formatted<float>(svg::append_short, 0.1f), "0.1");  // shortest for a 32-bit float
   EXPECT_EQ(formatted<float>(svg::append_short, 12.25f), "12.25");
+}
+
+TEST(SvgFormat, FixedAgreesWithExactRoundingEverywhere) {
+  // The integer fast path must round exactly like the general conversion, also next to ties.
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 1.0005, 2.5e-4, 999999999.9995,
+                                1e12 / 1000, 1e9 + 0.0005, 4503599627370.4995};
+  for (int i = 0; i < 200000; ++i) {
+    const double magnitude = std::pow(10.0, 14.0 * std::fabs(unit(random)) - 4);
+    values.push_back(unit(random) * magnitude);
+    const double tie = (std::floor(values.back() * 1000) + 0.5) / 1000;
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+  }
+  for (const double v : values) {
+    char buffer[svg::max_fixed_chars];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3).ptr;
+    ASSERT_EQ(fixed(v), std::string(buffer, end)) << v;
+  }
 }
 
 TEST(SvgFormat, ColorsAndOpacities) {

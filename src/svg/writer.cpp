@@ -1,0 +1,352 @@
+#include "svg/writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "raster/png.hpp"
+#include "svg/format.hpp"
+#include "svg/image_size.hpp"
+
+namespace veltrano::svg {
+
+namespace {
+
+// Font family names and element ids: a prefix and a count.
+std::string numbered(std::string_view prefix, uint64_t n) {
+  std::string out(prefix);
+  out += std::to_string(n);
+  return out;
+}
+
+// ` name="`: the caller writes the value and the closing quote.
+void open_attr(std::string& out, std::string_view name) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+}
+
+void attr(std::string& out, std::string_view name, std::string_view value) {
+  open_attr(out, name);
+  out += value;
+  out += '"';
+}
+
+void fixed_attr(std::string& out, std::string_view name, double value) {
+  open_attr(out, name);
+  append_fixed(out, value);
+  out += '"';
+}
+
+void hex_attr(std::string& out, std::string_view name, core::Color color) {
+  open_attr(out, name);
+  append_hex_color(out, color);
+  out += '"';
+}
+
+void opacity_attr(std::string& out, std::string_view name, uint8_t alpha) {
+  open_attr(out, name);
+  append_opacity(out, alpha);
+  out += '"';
+}
+
+void append_path_data(std::string& out, const core::Path& path) {
+  static constexpr char letters[] = {'M', 'L', 'Q', 'C', 'Z'};
+  // One segment at a time through a local buffer: the string grows once per segment.
+  char segment[1 + 3 * 2 * (max_fixed_chars + 1) + 1];
+  const size_t start = out.size();
+  for (const core::PathSeg& seg : path) {
+    char* end = segment;
+    *end++ = letters[static_cast<size_t>(seg.kind)];
+    if (seg.kind == core::SegKind::Close) *end++ = ' ';
+    for (int i = 0; i < core::point_count(seg.kind); ++i) {
+      end = write_fixed(end, seg.pts[i].x);
+      *end++ = ' ';
+      end = write_fixed(end, seg.pts[i].y);
+      *end++ = ' ';
+    }
+    out.append(segment, end);
+  }
+  if (out.size() > start) out.pop_back();  // every segment ends with one space
+}
+
+void path_data_attr(std::string& out, const core::Path& path) {
+  open_attr(out, "d");
+  append_path_data(out, path);
+  out += '"';
+}
+
+enum class Dash : bool { Omit, Write };
+
+// The paint attributes shared by paths and markers, from `fill` on.
+void append_paint(std::string& out, const std::optional<core::Color>& fill,
+                  core::FillRule fill_rule, const std::optional<core::Stroke>& stroke, Dash dash) {
+  if (fill) {
+    hex_attr(out, "fill", *fill);
+    if (fill->a != 255) opacity_attr(out, "fill-opacity", fill->a);
+  } else {
+    attr(out, "fill", "none");
+  }
+  if (fill_rule == core::FillRule::EvenOdd) attr(out, "fill-rule", "evenodd");
+  if (!stroke) {
+    attr(out, "stroke", "none");
+    return;
+  }
+  hex_attr(out, "stroke", stroke->color);
+  fixed_attr(out, "stroke-width", stroke->width);
+  if (stroke->color.a != 255) opacity_attr(out, "stroke-opacity", stroke->color.a);
+  if (stroke->cap == core::LineCap::Round) attr(out, "stroke-linecap", "round");
+  if (stroke->cap == core::LineCap::Square) attr(out, "stroke-linecap", "square");
+  if (stroke->join == core::LineJoin::Round) attr(out, "stroke-linejoin", "round");
+  if (stroke->join == core::LineJoin::Bevel) attr(out, "stroke-linejoin", "bevel");
+  if (dash == Dash::Write && stroke->dash) {
+    open_attr(out, "stroke-dasharray");
+    for (size_t i = 0; i < stroke->dash->size(); ++i) {
+      if (i > 0) out += ',';
+      append_fixed(out, (*stroke->dash)[i]);
+    }
+    out += '"';
+  }
+}
+
+template <class Visit>
+void for_each_text(std::span<const core::Node> nodes, const Visit& visit) {
+  for (const core::Node& node : nodes) {
+    if (const auto* text = std::get_if<core::TextNode>(&node.payload)) {
+      visit(*text);
+    } else if (const auto* group = std::get_if<core::Group>(&node.payload)) {
+      for_each_text(group->children, visit);
+    }
+  }
+}
+
+// Whether the buffer holds exactly the stated grid, so pixels can be read without overrun.
+bool holds_pixels(const core::ImageData& image) {
+  if (!image.rgba || image.width == 0 || image.height == 0) return false;
+  const uint64_t pixels = uint64_t{image.width} * image.height;
+  return pixels <= image.rgba->size() / 4 && pixels * 4 == image.rgba->size();
+}
+
+}  // namespace
+
+void collect_fonts(std::span<const core::Node> roots, FontList& fonts, std::string& style) {
+  for_each_text(roots, [&](const core::TextNode& text) {
+    for (const core::GlyphRun& run : text.runs) {
+      const void* identity = run.font.bytes.get();
+      if (identity == nullptr) continue;
+      const bool known = std::any_of(fonts.begin(), fonts.end(),
+                                     [&](const FontEntry& e) { return e.identity == identity; });
+      if (known) continue;
+      std::string family = numbered("VeltranoFont", fonts.size());
+      style += "@font-face{font-family:'";
+      style += family;
+      style += "';src:url(data:font/ttf;base64,";
+      append_base64(style, *run.font.bytes);
+      style += ") format('truetype');}\n";
+      fonts.push_back({identity, std::move(family)});
+    }
+  });
+}
+
+std::string path_data(const core::Path& path) {
+  std::string out;
+  append_path_data(out, path);
+  return out;
+}
+
+void SvgWriter::render_node(const core::Node& node) {
+  std::visit([this](const auto& payload) { render(payload); }, node.payload);
+}
+
+void SvgWriter::render(const core::PathNode& node) {
+  body_ += "<path";
+  path_data_attr(body_, node.path);
+  append_paint(body_, node.fill, node.fill_rule, node.stroke, Dash::Write);
+  body_ += "/>\n";
+}
+
+const std::string* SvgWriter::family_of(const core::FontData& font) const {
+  for (const FontEntry& entry : fonts_) {
+    if (entry.identity == font.bytes.get()) return &entry.family;
+  }
+  return nullptr;
+}
+
+void SvgWriter::render(const core::TextNode& node) {
+  for (const core::GlyphRun& run : node.runs) {
+    if (run.glyphs.empty()) continue;
+    body_ += "<text";
+    // Positions per glyph: ligatures list fewer positions than the text has characters.
+    using Offset = float core::PositionedGlyph::*;
+    const auto positions = [&](std::string_view name, double origin, Offset offset) {
+      open_attr(body_, name);
+      for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        if (i > 0) body_ += ' ';
+        append_fixed(body_, origin + double{run.glyphs[i].*offset});
+      }
+      body_ += '"';
+    };
+    positions("x", node.x, &core::PositionedGlyph::x);
+    positions("y", node.y, &core::PositionedGlyph::y);
+    const std::string* family = family_of(run.font);
+    open_attr(body_, "font-family");
+    body_ += '\'';
+    body_ += family ? std::string_view(*family) : "sans-serif";
+    body_ += "', sans-serif\"";
+    open_attr(body_, "font-size");
+    append_short(body_, run.size);
+    body_ += '"';
+    hex_attr(body_, "fill", node.color);
+    if (node.color.a != 255) opacity_attr(body_, "opacity", node.color.a);
+    attr(body_, "xml:space", "preserve");
+    body_ += '>';
+    append_escaped(body_, run.text);
+    body_ += "</text>\n";
+  }
+}
+
+void SvgWriter::render(const core::ImageNode& node) {
+  const core::ImageData& source = node.image;
+  // A grid without pixels, or a buffer that does not match its size, has nothing to encode.
+  if (!holds_pixels(source)) return;
+  const double x = std::fmin(node.x0, node.x1);
+  const double y = std::fmin(node.y0, node.y1);
+  const double w = std::fmax(node.x0, node.x1) - x;
+  const double h = std::fmax(node.y0, node.y1) - y;
+
+  const core::ImageData* pixels = &source;
+  core::ImageData resampled;
+  const auto target =
+      embedded_image_size({source.width, source.height}, w, h, transform_, dpi_);
+  if (target) {
+    resampled = source.resampled_to(target->width, target->height);
+    if (resampled.width == target->width && resampled.height == target->height &&
+        holds_pixels(resampled)) {
+      pixels = &resampled;
+    }
+  }
+
+  body_ += "<image";
+  fixed_attr(body_, "x", x);
+  fixed_attr(body_, "y", y);
+  fixed_attr(body_, "width", w);
+  fixed_attr(body_, "height", h);
+  attr(body_, "preserveAspectRatio", "none");
+  open_attr(body_, "xlink:href");
+  body_ += "data:image/png;base64,";
+  const std::vector<uint8_t> png = raster::encode_png(
+      *pixels->rgba, pixels->width, pixels->height, raster::pixels_per_metre(dpi_for_images(dpi_)));
+  append_base64(body_, png);
+  body_ += "\"/>\n";
+}
+
+void SvgWriter::render(const core::MarkersNode& node) {
+  if (node.positions.empty()) return;
+  const std::string id = numbered("m", next_marker_id_++);
+  defs_ += "<path";
+  attr(defs_, "id", id);
+  path_data_attr(defs_, node.marker);
+  defs_ += "/>\n";
+
+  body_ += "<g";
+  append_paint(body_, node.fill, node.fill_rule, node.stroke, Dash::Omit);
+  body_ += ">\n";
+  const size_t count =
+      node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
+  for (size_t i = 0; i < count; ++i) {
+    body_ += "<use";
+    open_attr(body_, "xlink:href");
+    body_ += '#';
+    body_ += id;
+    body_ += '"';
+    fixed_attr(body_, "x", node.positions[i].x);
+    fixed_attr(body_, "y", node.positions[i].y);
+    if (node.colors) {
+      const core::Color color = (*node.colors)[i];
+      hex_attr(body_, "fill", color);
+      if (color.a != 255) opacity_attr(body_, "fill-opacity", color.a);
+    }
+    body_ += "/>\n";
+  }
+  body_ += "</g>\n";
+}
+
+void SvgWriter::render(const core::Group& group) {
+  const core::Affine& g = group.transform;
+  body_ += "<g";
+  if (!(g == core::Affine{})) {  // NaN entries count as different
+    open_attr(body_, "transform");
+    body_ += "matrix(";
+    for (const double v : {g.a, g.b, g.c, g.d, g.e}) {
+      append_fixed(body_, v);
+      body_ += ',';
+    }
+    append_fixed(body_, g.f);
+    body_ += ")\"";
+  }
+  if (group.opacity < 1.0f) fixed_attr(body_, "opacity", group.opacity);
+  if (group.clip) {
+    const std::string id = numbered("clip", next_clip_id_++);
+    defs_ += "<clipPath";
+    attr(defs_, "id", id);
+    attr(defs_, "clipPathUnits", "userSpaceOnUse");
+    defs_ += "><path";
+    path_data_attr(defs_, group.clip->path);
+    if (group.clip->fill_rule == core::FillRule::EvenOdd) attr(defs_, "clip-rule", "evenodd");
+    defs_ += "/></clipPath>\n";
+    open_attr(body_, "clip-path");
+    body_ += "url(#";
+    body_ += id;
+    body_ += ")\"";
+  }
+  body_ += ">\n";
+
+  const core::Affine outer = transform_;
+  transform_ = {outer.a * g.a + outer.c * g.b,     outer.b * g.a + outer.d * g.b,
+                outer.a * g.c + outer.c * g.d,     outer.b * g.c + outer.d * g.d,
+                outer.e + outer.a * g.e + outer.c * g.f, outer.f + outer.b * g.e + outer.d * g.f};
+  for (const core::Node& child : group.children) render_node(child);
+  transform_ = outer;
+  body_ += "</g>\n";
+}
+
+std::string to_svg(const core::Scene& scene, double dpi) {
+  FontList fonts;
+  std::string style;
+  collect_fonts(scene.nodes, fonts, style);
+  SvgWriter writer(fonts, dpi);
+  for (const core::Node& node : scene.nodes) writer.render_node(node);
+
+  std::string doc;
+  doc.reserve(writer.body().size() + writer.defs().size() + style.size() + 512);
+  doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg";
+  attr(doc, "xmlns", "http://www.w3.org/2000/svg");
+  attr(doc, "xmlns:xlink", "http://www.w3.org/1999/xlink");
+  open_attr(doc, "width");
+  append_short(doc, scene.width);
+  doc += "pt\"";
+  open_attr(doc, "height");
+  append_short(doc, scene.height);
+  doc += "pt\"";
+  open_attr(doc, "viewBox");
+  doc += "0 0 ";
+  append_short(doc, scene.width);
+  doc += ' ';
+  append_short(doc, scene.height);
+  doc += "\">\n";
+  if (!style.empty() || !writer.defs().empty()) {
+    doc += "<defs>";
+    if (!style.empty()) {
+      doc += "<style>\n";
+      doc += style;
+      doc += "</style>";
+    }
+    doc += writer.defs();
+    doc += "</defs>\n";
+  }
+  doc += writer.body();
+  doc += "</svg>\n";
+  return doc;
+}
+
+}  // namespace veltrano::svg
