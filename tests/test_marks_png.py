@@ -132,3 +132,31 @@ def test_negative_diameter_draws_the_mirrored_shape():
     scene.add_markers_xform([10], [10], 1.0, 0.0, 1.0, 0.0, "s", -4.0, RED)
     img = pixels(scene)
     assert tuple(img[9, 9]) == RED and tuple(img[10, 10]) == RED
+
+
+def test_glyph_ink_lands_on_its_font_bounding_box():
+    from fontTools.pens.boundsPen import BoundsPen
+    from fontTools.ttLib import TTFont
+
+    font = TTFont(io.BytesIO(core.body_font_bytes()))
+    glyphs = font.getGlyphSet()
+    pen = BoundsPen(glyphs)
+    glyphs[font.getBestCmap()[ord("H")]].draw(pen)
+    x_min, y_min, x_max, y_max = pen.bounds
+    k = 100.0 / font["head"].unitsPerEm  # 100 pt text, one pixel per point at 72 dpi
+    x0, y0 = 20.0, 120.0                 # baseline origin of the text
+    scene = core.Scene(160, 160)
+    scene.add_text(x0, y0, "H", 100.0, color=BLACK)
+    ink = np.argwhere(pixels(scene)[..., 0] < 128)
+    top, left = ink.min(axis=0)
+    bottom, right = ink.max(axis=0) + 1
+    assert left == pytest.approx(x0 + x_min * k, abs=1)
+    assert right == pytest.approx(x0 + x_max * k, abs=1)
+    assert top == pytest.approx(y0 - y_max * k, abs=1)
+    assert bottom == pytest.approx(y0 - y_min * k, abs=1)
+
+
+def test_space_draws_nothing():
+    scene = core.Scene(40, 40)
+    scene.add_text(5, 30, "   ", 20.0, color=BLACK)
+    assert (pixels(scene) == 255).all()
