@@ -32,17 +32,21 @@ def best_of(fn, repeat=5):
     return best
 
 
-def ours(xs, ys):
+def line_scene(xs, ys):
     # Data to points: x over the page width, y up over the page height.
     ax = WIDTH / (xs[-1] - xs[0])
     lo, hi = float(ys.min()), float(ys.max())
     ay = -HEIGHT / (hi - lo)
     scene = core.Scene(WIDTH, HEIGHT)
     scene.add_line_xform(xs, ys, ax, -ax * xs[0], ay, -ay * hi, (31, 119, 180, 255), 1.0)
-    return scene.to_png(dpi=DPI)
+    return scene
 
 
-def theirs(xs, ys):
+def ours(xs, ys):
+    return line_scene(xs, ys).to_png(dpi=DPI)
+
+
+def matplotlib_line(xs, ys, fmt, **savefig):
     import matplotlib.pyplot as plt
 
     fig = plt.figure(figsize=(WIDTH / 72, HEIGHT / 72))
@@ -50,9 +54,13 @@ def theirs(xs, ys):
     ax.set_axis_off()
     ax.plot(xs, ys, lw=1.0)
     buf = io.BytesIO()
-    fig.savefig(buf, format="png", dpi=DPI)
+    fig.savefig(buf, format=fmt, **savefig)
     plt.close(fig)
     return buf.getvalue()
+
+
+def theirs(xs, ys):
+    return matplotlib_line(xs, ys, "png", dpi=DPI)
 
 
 def cases():
