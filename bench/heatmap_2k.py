@@ -7,7 +7,6 @@ resampling as it defaults to) and encode a PNG.
 """
 
 import io
-import time
 
 import numpy as np
 
@@ -23,15 +22,6 @@ def field(seed=5):
     rng = np.random.default_rng(seed)
     y, x = np.mgrid[0:SIDE, 0:SIDE] / SIDE
     return np.sin(9 * x) * np.cos(7 * y) + rng.normal(0.0, 0.2, (SIDE, SIDE))
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def ours(values, lut, vmin, vmax):
@@ -54,21 +44,6 @@ def theirs(values, vmin, vmax):
     return buf.getvalue()
 
 
-def main():
-    import matplotlib
-
-    matplotlib.use("Agg")
-    values = field()
-    vmin, vmax = float(values.min()), float(values.max())
-    lut = core.colormap_rgba_lut(core.colormap_table(CMAP), 1.0)
-    ours(values, lut, vmin, vmax)
-    theirs(values, vmin, vmax)
-    ours_s = best_of(lambda: ours(values, lut, vmin, vmax))
-    theirs_s = best_of(lambda: theirs(values, vmin, vmax))
-    print(f"heatmap_2k: veltrano {ours_s * 1e3:.1f} ms, matplotlib {theirs_s * 1e3:.1f} ms, "
-          f"ratio {theirs_s / ours_s:.1f}x")
-
-
 def cases():
     import matplotlib
 
@@ -83,4 +58,6 @@ def cases():
 
 
 if __name__ == "__main__":
-    main()
+    import run
+
+    run.main(["heatmap_2k"])

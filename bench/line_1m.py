@@ -6,7 +6,6 @@ Both draw the line alone (matplotlib's axes are switched off) on a 640 x 480 pt 
 """
 
 import io
-import time
 
 import numpy as np
 
@@ -21,15 +20,6 @@ def data(seed=3):
     xs = np.arange(N, dtype=np.float64)
     ys = np.sin(xs / N * 12.0) + rng.normal(0.0, 0.3, N)
     return xs, ys
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def line_scene(xs, ys):
@@ -73,18 +63,7 @@ def cases():
     return [Case("line_1m", ours=lambda: ours(xs, ys), peer=lambda: theirs(xs, ys), target=5.0)]
 
 
-def main():
-    import matplotlib
-
-    matplotlib.use("Agg")
-    xs, ys = data()
-    ours(xs, ys)
-    theirs(xs, ys)
-    ours_s = best_of(lambda: ours(xs, ys))
-    theirs_s = best_of(lambda: theirs(xs, ys))
-    print(f"line_1m: veltrano {ours_s * 1e3:.1f} ms, matplotlib {theirs_s * 1e3:.1f} ms, "
-          f"ratio {theirs_s / ours_s:.1f}x")
-
-
 if __name__ == "__main__":
-    main()
+    import run
+
+    run.main(["line_1m"])

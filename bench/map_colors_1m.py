@@ -5,7 +5,6 @@ as the interface requires, matplotlib an N x 4 array.
 Run with the built module on PYTHONPATH: python bench/map_colors_1m.py
 """
 
-import time
 
 import numpy as np
 
@@ -13,29 +12,6 @@ import _veltrano_core as core
 
 N = 1_000_000
 CMAP = "viridis"
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
-def main():
-    import matplotlib
-
-    values = np.random.default_rng(7).lognormal(0.0, 1.0, N)
-    lut = core.colormap_rgba_lut(core.colormap_table(CMAP), 1.0)
-    cmap = matplotlib.colormaps[CMAP]
-    for norm, peer in [("linear", matplotlib.colors.Normalize(0.1, 10.0)),
-                       ("log", matplotlib.colors.LogNorm(0.1, 10.0))]:
-        ours_s = best_of(lambda: core.map_colors(values, lut, 0.1, 10.0, norm))
-        theirs_s = best_of(lambda: cmap(peer(values), bytes=True))
-        print(f"map_colors_1m[{norm}]: veltrano {ours_s * 1e3:.1f} ms, matplotlib "
-              f"{theirs_s * 1e3:.1f} ms, ratio {theirs_s / ours_s:.1f}x")
 
 
 def cases():
@@ -56,4 +32,6 @@ def cases():
 
 
 if __name__ == "__main__":
-    main()
+    import run
+
+    run.main(["map_colors_1m"])

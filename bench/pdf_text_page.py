@@ -8,7 +8,6 @@ body font at 7 pt. Both embed subsetted fonts and compress their content streams
 """
 
 import io
-import time
 
 import numpy as np
 
@@ -27,15 +26,6 @@ def data(seed=5):
     label_xy = rng.uniform(0.02, 0.9, (LABELS, 2))
     labels = [f"label {i}: {v:.3f}" for i, v in enumerate(rng.normal(0.0, 1.0, LABELS))]
     return xs, ys, label_xy, labels
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def ours(xs, ys, label_xy, labels):
@@ -65,22 +55,6 @@ def theirs(xs, ys, label_xy, labels):
     return buf.getvalue()
 
 
-def main():
-    import matplotlib
-
-    matplotlib.use("Agg")
-    matplotlib.rcParams["pdf.fonttype"] = 42  # embedded TrueType subsets, as ours
-    matplotlib.rcParams["path.simplify"] = False
-    args = data()
-    ours_pdf = ours(*args)
-    theirs_pdf = theirs(*args)
-    ours_s = best_of(lambda: ours(*args))
-    theirs_s = best_of(lambda: theirs(*args), repeat=3)
-    print(f"pdf_text_page: veltrano {ours_s * 1e3:.1f} ms ({len(ours_pdf) / 1024:.0f} KiB), "
-          f"matplotlib {theirs_s * 1e3:.1f} ms ({len(theirs_pdf) / 1024:.0f} KiB), "
-          f"ratio {theirs_s / ours_s:.1f}x")
-
-
 def cases():
     import matplotlib
 
@@ -95,4 +69,6 @@ def cases():
 
 
 if __name__ == "__main__":
-    main()
+    import run
+
+    run.main(["pdf_text_page"])

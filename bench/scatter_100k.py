@@ -8,7 +8,6 @@ building the tuples from the array is timed separately and reported as a second 
 """
 
 import io
-import time
 
 import numpy as np
 
@@ -26,15 +25,6 @@ def data(seed=5):
     t = (np.arctan2(ys, xs) + np.pi) / (2 * np.pi)
     rgba = np.stack([t, 1 - t, 0.5 + 0.5 * t, np.ones(N)], axis=1)
     return xs, ys, rgba
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def color_tuples(rgba):
@@ -75,21 +65,7 @@ def cases():
                  peer=lambda: theirs(xs, ys, rgba), target=5.0)]
 
 
-def main():
-    import matplotlib
-
-    matplotlib.use("Agg")
-    xs, ys, rgba = data()
-    colors = color_tuples(rgba)
-    ours(xs, ys, colors)
-    theirs(xs, ys, rgba)
-    ours_s = best_of(lambda: ours(xs, ys, colors))
-    prep_s = best_of(lambda: color_tuples(rgba))
-    theirs_s = best_of(lambda: theirs(xs, ys, rgba))
-    print(f"scatter_100k: veltrano {ours_s * 1e3:.1f} ms (+{prep_s * 1e3:.1f} ms building the "
-          f"color tuples), matplotlib {theirs_s * 1e3:.1f} ms, ratio {theirs_s / ours_s:.1f}x "
-          f"({theirs_s / (ours_s + prep_s):.1f}x with the tuples)")
-
-
 if __name__ == "__main__":
-    main()
+    import run
+
+    run.main(["scatter_100k"])
