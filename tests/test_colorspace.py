@@ -114,8 +114,8 @@ def test_cam16ucs_against_colour_science():
     white = np.array([95.047, 100.0, 108.883])
     for rgb in SAMPLES + GRID[::7]:
         xyz = np.array(core.srgb_to_xyz(rgb)) * 100
-        spec = colour.XYZ_to_CAM16(xyz, white, 40.0, 20.0, surround, discount_illuminant=False)
-        J, a, b = colour.JMh_CAM16_to_CAM16UCS(np.array([spec.J, spec.M, spec.h]))
+        appearance = colour.XYZ_to_CAM16(xyz, white, 40.0, 20.0, surround, discount_illuminant=False)
+        J, a, b = colour.JMh_CAM16_to_CAM16UCS(np.array([appearance.J, appearance.M, appearance.h]))
         ours = core.srgb_to_cam16ucs(rgb)
         assert abs(ours[0] - min(J, 100.0)) < 1e-9, rgb
         assert abs(ours[1] - math.hypot(a, b)) < 1e-9, rgb

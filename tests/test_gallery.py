@@ -36,9 +36,9 @@ READERS = {".png": open_image, ".gif": open_image, ".svg": open_svg, ".pdf": ope
 
 
 def test_gallery_writes_readable_files(tmp_path):
-    spec = importlib.util.spec_from_file_location("gallery", GALLERY)
-    gallery = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gallery)
+    loader_spec = importlib.util.spec_from_file_location("gallery", GALLERY)
+    gallery = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(gallery)
     written = gallery.main(tmp_path)
     assert {p.suffix for p in written} >= {".png"}
     assert len(written) == len(gallery.FIGURES) * len(gallery.WRITERS) + 2 * len(gallery.ANIMATIONS)

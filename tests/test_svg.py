@@ -250,9 +250,9 @@ def load_gallery():
     from pathlib import Path
 
     path = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
-    spec = importlib.util.spec_from_file_location("gallery", path)
-    gallery = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gallery)
+    loader_spec = importlib.util.spec_from_file_location("gallery", path)
+    gallery = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(gallery)
     return gallery
 
 

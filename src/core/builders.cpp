@@ -74,15 +74,15 @@ Path circle_path(double cx, double cy, double r, double tolerance) {
   return path;
 }
 
-void begin_group(Scene& scene, const GroupSpec& spec) {
+void begin_group(Scene& scene, const GroupSpec& params) {
   Group group;
-  group.transform = spec.transform;
-  group.opacity = spec.opacity;
-  if (spec.clip_circle) {
-    const auto [cx, cy, r] = *spec.clip_circle;
+  group.transform = params.transform;
+  group.opacity = params.opacity;
+  if (params.clip_circle) {
+    const auto [cx, cy, r] = *params.clip_circle;
     group.clip = ClipPath{circle_path(cx, cy, r), FillRule::NonZero};
-  } else if (spec.clip_rect) {
-    const auto [x, y, w, h] = *spec.clip_rect;
+  } else if (params.clip_rect) {
+    const auto [x, y, w, h] = *params.clip_rect;
     group.clip = ClipPath{rect_path(x, y, w, h), FillRule::NonZero};
   }
   scene.group_stack.push_back(std::move(group));

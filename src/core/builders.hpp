@@ -36,7 +36,7 @@ struct GroupSpec {
   float opacity = 1.0f;
 };
 
-void begin_group(Scene& scene, const GroupSpec& spec);
+void begin_group(Scene& scene, const GroupSpec& params);
 // Closes the innermost open group; does nothing when none is open.
 void end_group(Scene& scene);
 

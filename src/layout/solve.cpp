@@ -21,15 +21,15 @@ std::optional<std::span<const double>> view(const std::optional<std::vector<doub
   return std::span<const double>(*ratios);
 }
 
-std::vector<Block> blocks(const FigureSpec& spec, size_t rows, size_t cols) {
+std::vector<Block> blocks(const FigureSpec& params, size_t rows, size_t cols) {
   std::vector<Block> out;
-  if (!spec.spans) {
+  if (!params.spans) {
     for (size_t r = 0; r < rows; ++r) {
       for (size_t c = 0; c < cols; ++c) out.push_back({r, r + 1, c, c + 1});
     }
     return out;
   }
-  for (const Span& s : *spec.spans) {
+  for (const Span& s : *params.spans) {
     const size_t r0 = std::min<uint64_t>(s.row, rows - 1);
     const size_t c0 = std::min<uint64_t>(s.col, cols - 1);
     // r0 < rows, so rows - r0 bounds the span without overflowing r0 + rowspan.
@@ -88,29 +88,29 @@ void check_size(size_t rows, size_t cols, double axes) {
 
 }  // namespace
 
-Layout solve(const FigureSpec& spec) {
-  const size_t rows = std::max<uint64_t>(spec.nrows, 1);
-  const size_t cols = std::max<uint64_t>(spec.ncols, 1);
+Layout solve(const FigureSpec& params) {
+  const size_t rows = std::max<uint64_t>(params.nrows, 1);
+  const size_t cols = std::max<uint64_t>(params.ncols, 1);
   check_size(rows, cols,
-             spec.spans ? static_cast<double>(spec.spans->size())
+             params.spans ? static_cast<double>(params.spans->size())
                         : static_cast<double>(rows) * static_cast<double>(cols));
-  const double m = spec.outer_margin;
-  const double inner_w = std::max(spec.width - 2 * m, 0.0);
-  const double inner_h = std::max(std::max(spec.height - 2 * m, 0.0) - spec.suptitle_h, 0.0);
+  const double m = params.outer_margin;
+  const double inner_w = std::max(params.width - 2 * m, 0.0);
+  const double inner_h = std::max(std::max(params.height - 2 * m, 0.0) - params.suptitle_h, 0.0);
 
   const TrackSet col_tracks =
-      tracks(cols, view(spec.width_ratios), std::max(inner_w - spec.legend_w, 0.0), spec.wspace);
-  const TrackSet row_tracks = tracks(rows, view(spec.height_ratios), inner_h, spec.hspace);
+      tracks(cols, view(params.width_ratios), std::max(inner_w - params.legend_w, 0.0), params.wspace);
+  const TrackSet row_tracks = tracks(rows, view(params.height_ratios), inner_h, params.hspace);
 
   Layout layout;
-  const std::vector<Block> placed = blocks(spec, rows, cols);
+  const std::vector<Block> placed = blocks(params, rows, cols);
   layout.axes.reserve(placed.size());
   for (size_t i = 0; i < placed.size(); ++i) {
-    const CellBands bands = i < spec.cells.size() ? spec.cells[i] : CellBands{};
-    layout.axes.push_back(place(placed[i], bands, col_tracks, row_tracks, m, spec.suptitle_h));
+    const CellBands bands = i < params.cells.size() ? params.cells[i] : CellBands{};
+    layout.axes.push_back(place(placed[i], bands, col_tracks, row_tracks, m, params.suptitle_h));
   }
-  layout.suptitle = {m, m, inner_w, spec.suptitle_h};
-  layout.legend = {m + inner_w - spec.legend_w, m + spec.suptitle_h, spec.legend_w, inner_h};
+  layout.suptitle = {m, m, inner_w, params.suptitle_h};
+  layout.legend = {m + inner_w - params.legend_w, m + params.suptitle_h, params.legend_w, inner_h};
   return layout;
 }
 

@@ -53,6 +53,6 @@ struct Layout {
 
 // Places every axes and band of the figure in one pass. Never fails: negative sizes clamp to
 // zero, bad ratios give equal tracks, missing cells get zero bands, spans clamp into the grid.
-Layout solve(const FigureSpec& spec);
+Layout solve(const FigureSpec& params);
 
 }  // namespace veltrano::layout

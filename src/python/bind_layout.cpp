@@ -27,24 +27,24 @@ layout::CellBands cell_bands(const CellTuple& t) {
 }
 
 PyObject* solve_layout(const Args& args) {
-  layout::FigureSpec spec;
-  spec.width = args.get<double>(0);
-  spec.height = args.get<double>(1);
-  spec.nrows = args.get<uint64_t>(2);
-  spec.ncols = args.get<uint64_t>(3);
-  for (const CellTuple& t : args.get<std::vector<CellTuple>>(4)) spec.cells.push_back(cell_bands(t));
-  spec.outer_margin = args.get<double>(5, 5.0);
-  spec.hspace = args.get<double>(6, 0.0);
-  spec.wspace = args.get<double>(7, 0.0);
-  spec.suptitle_h = args.get<double>(8, 0.0);
-  spec.legend_w = args.get<double>(9, 0.0);
+  layout::FigureSpec params;
+  params.width = args.get<double>(0);
+  params.height = args.get<double>(1);
+  params.nrows = args.get<uint64_t>(2);
+  params.ncols = args.get<uint64_t>(3);
+  for (const CellTuple& t : args.get<std::vector<CellTuple>>(4)) params.cells.push_back(cell_bands(t));
+  params.outer_margin = args.get<double>(5, 5.0);
+  params.hspace = args.get<double>(6, 0.0);
+  params.wspace = args.get<double>(7, 0.0);
+  params.suptitle_h = args.get<double>(8, 0.0);
+  params.legend_w = args.get<double>(9, 0.0);
   if (const auto spans = args.optional<std::vector<SpanTuple>>(10)) {
-    spec.spans.emplace();
-    for (const SpanTuple& s : *spans) spec.spans->push_back({s[0], s[1], s[2], s[3]});
+    params.spans.emplace();
+    for (const SpanTuple& s : *spans) params.spans->push_back({s[0], s[1], s[2], s[3]});
   }
-  if (auto ratios = args.optional<FloatList>(11)) spec.width_ratios = std::move(ratios->values);
-  if (auto ratios = args.optional<FloatList>(12)) spec.height_ratios = std::move(ratios->values);
-  return new_layout_object(layout::solve(spec));
+  if (auto ratios = args.optional<FloatList>(11)) params.width_ratios = std::move(ratios->values);
+  if (auto ratios = args.optional<FloatList>(12)) params.height_ratios = std::move(ratios->values);
+  return new_layout_object(layout::solve(params));
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ PyObject* add_path(core::Scene& scene, const Args& args) {
 }
 
 PyObject* begin_group(core::Scene& scene, const Args& args) {
-  core::GroupSpec spec;
-  spec.transform = {args.get<double>(0), args.get<double>(1), args.get<double>(2),
+  core::GroupSpec params;
+  params.transform = {args.get<double>(0), args.get<double>(1), args.get<double>(2),
                     args.get<double>(3), args.get<double>(4), args.get<double>(5)};
-  spec.clip_rect = args.optional<Float4>(6);
-  spec.opacity = args.get<float>(7, 1.0f);
-  spec.clip_circle = args.optional<Float3>(8);
-  core::begin_group(scene, spec);
+  params.clip_rect = args.optional<Float4>(6);
+  params.opacity = args.get<float>(7, 1.0f);
+  params.clip_circle = args.optional<Float3>(8);
+  core::begin_group(scene, params);
   return none();
 }
 

@@ -105,11 +105,11 @@ PyTypeObject* create_type(const char* name, const char* doc, PyGetSetDef* getset
   };
   if (repr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(repr)});
   slots.push_back({0, nullptr});
-  PyType_Spec spec = {name, static_cast<int>(sizeof(ValueObject<Value>)), 0,
+  PyType_Spec type_spec = {name, static_cast<int>(sizeof(ValueObject<Value>)), 0,
                       Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION |
                           Py_TPFLAGS_IMMUTABLETYPE,
                       slots.data()};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ PyTypeObject* create_scene_type() {
       {Py_tp_methods, scene_methods()},
       {0, nullptr},
   };
-  PyType_Spec spec = {"_veltrano_core.Scene", static_cast<int>(sizeof(SceneObject)), 0,
+  PyType_Spec type_spec = {"_veltrano_core.Scene", static_cast<int>(sizeof(SceneObject)), 0,
                       Py_TPFLAGS_DEFAULT, slots};
-  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&spec));
+  return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
 }
 
 }  // namespace
