@@ -100,3 +100,22 @@ def test_failed_calls_leave_the_scene_unchanged(failing_call):
         failing_call(scene)
     square(scene, 40, 40, 20, RED)  # lands at the root: no group was opened
     assert np.array_equal(pixels(scene), pixels(baseline))
+
+
+def test_group_nesting_is_bounded_and_the_deepest_tree_renders_everywhere():
+    scene = Scene(20, 20)
+    depth = 0
+    while True:
+        try:
+            scene.begin_group(1, 0, 0, 1, 0, 0)
+        except ValueError as error:
+            assert str(error) == f"groups can be nested at most {depth} deep"
+            break
+        depth += 1
+    assert depth >= 1000
+    square(scene, 0, 0, 20, BLACK)
+    for _ in range(depth):
+        scene.end_group()
+    assert tuple(pixels(scene)[10, 10]) == BLACK
+    assert scene.to_svg().count("<g") >= depth
+    assert scene.to_pdf().startswith(b"%PDF")

@@ -1,6 +1,9 @@
 #include "core/builders.hpp"
 
+#include "core/error.hpp"
+
 #include <cmath>
+#include <string>
 #include <numbers>
 
 namespace veltrano::core {
@@ -75,6 +78,9 @@ Path circle_path(double cx, double cy, double r, double tolerance) {
 }
 
 void begin_group(Scene& scene, const GroupSpec& params) {
+  if (scene.group_stack.size() >= kMaxGroupDepth) {
+    throw Error("groups can be nested at most " + std::to_string(kMaxGroupDepth) + " deep");
+  }
   Group group;
   group.transform = params.transform;
   group.opacity = params.opacity;

@@ -36,6 +36,10 @@ struct GroupSpec {
   float opacity = 1.0f;
 };
 
+// Renderers and the destructor walk groups recursively, so nesting is bounded well inside
+// a thread's stack; a deeper group throws veltrano::Error and opens nothing.
+constexpr size_t kMaxGroupDepth = 4096;
+
 void begin_group(Scene& scene, const GroupSpec& params);
 // Closes the innermost open group; does nothing when none is open.
 void end_group(Scene& scene);
