@@ -36,4 +36,13 @@ PyObject* to_list(const Range& items, Make make) {
   return list.release();
 }
 
+// The tuple form of to_list.
+template <class Range, class Make>
+PyObject* to_tuple(const Range& items, Make make) {
+  PyRef tuple = check(PyTuple_New(static_cast<Py_ssize_t>(std::size(items))));
+  Py_ssize_t i = 0;
+  for (const auto& item : items) PyTuple_SET_ITEM(tuple.get(), i++, make(item));
+  return tuple.release();
+}
+
 }  // namespace veltrano::py
