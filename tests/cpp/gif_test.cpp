@@ -7,6 +7,7 @@
 
 #include "gif/gif_encode.hpp"
 #include "gif/gif_frame.hpp"
+#include "gif/neuquant.hpp"
 
 using namespace veltrano::gif;
 
@@ -45,6 +46,30 @@ bool has_loop_block(const SavedImage& first) {
     }
   }
   return false;
+}
+
+// A busy frame: more than 256 colours, ragged size, and optionally holes of alpha 0.
+std::vector<uint8_t> busy_frame(bool with_holes) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 61; ++y) {
+    for (int x = 0; x < 97; ++x) {
+      const bool hole = with_holes && (x + 2 * y) % 17 == 0;
+      rgba.insert(rgba.end(), {static_cast<uint8_t>(x * 7 + y * 3), static_cast<uint8_t>(x * y),
+                               static_cast<uint8_t>((x ^ y) * 4),
+                               static_cast<uint8_t>(hole ? 0 : 255)});
+    }
+  }
+  return rgba;
+}
+
+uint64_t fingerprint(const IndexedFrame& frame) {
+  uint64_t hash = 14695981039346656037ull;
+  auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+  for (const auto& entry : frame.palette) for (uint8_t c : entry) mix(c);
+  for (uint8_t i : frame.indices) mix(i);
+  mix(frame.transparent.value_or(0));
+  mix(frame.transparent.has_value());
+  return hash;
 }
 
 }  // namespace
@@ -109,4 +134,35 @@ TEST(GifEncode, StreamStructureReadsBack) {
       EXPECT_EQ(c.Blue, 60);
     }
   }
+}
+
+// The quantizer's arithmetic is integer-exact: rewrites of its loops must leave every palette
+// entry and every pixel's index as they are.
+TEST(NeuQuantPalette, LearntColoursAreStable) {
+  std::vector<uint8_t> rgb;
+  for (int i = 0; i < 1200; ++i) {
+    rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * i / 7),
+                           static_cast<uint8_t>(255 - i / 5)});
+  }
+  const NeuQuant quantizer(rgb, 32, 1);
+  const std::vector<std::array<uint8_t, 3>> expected = {
+      {231, 31, 52},   {143, 63, 126},  {203, 13, 103},  {107, 22, 169},  {171, 38, 233},
+      {51, 36, 231},   {30, 51, 161},   {55, 82, 47},    {41, 24, 74},    {120, 27, 71},
+      {172, 63, 52},   {87, 154, 47},   {21, 203, 42},   {39, 134, 132},  {18, 150, 212},
+      {138, 108, 207}, {129, 140, 118}, {151, 212, 42},  {174, 175, 103}, {220, 220, 61},
+      {220, 136, 37},  {195, 107, 87},  {234, 98, 105},  {221, 51, 191},  {212, 146, 222},
+      {224, 160, 160}, {226, 232, 181}, {148, 210, 203}, {86, 144, 205},  {54, 222, 207},
+      {115, 219, 125}, {43, 219, 112}};
+  EXPECT_EQ(quantizer.palette(), expected);
+}
+
+// Fingerprints of the palette and every index, taken from the reference implementation; the
+// frame with holes learns from its opaque pixels only.
+TEST(GifFrame, QuantizedFramesAreStable) {
+  const IndexedFrame opaque = index_rgba_frame(busy_frame(false), 10);
+  EXPECT_EQ(opaque.palette.size(), 256u);
+  EXPECT_EQ(fingerprint(opaque), 0x7a10531799ab1a53u);
+  const IndexedFrame holes = index_rgba_frame(busy_frame(true), 10);
+  EXPECT_EQ(holes.transparent, std::optional<uint8_t>(255));
+  EXPECT_EQ(fingerprint(holes), 0x16f7d2253b689f08u);
 }
