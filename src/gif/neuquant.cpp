@@ -31,33 +31,11 @@ inline int magnitude(int v) {
   return (v ^ sign) - sign;
 }
 
-// Distances of every neuron to (r, g, b), with and without the frequency bias, and the
-// frequency decay of the contest. Six distinct buffers: saying so lets the loop run four
-// neurons at a time.
-void score_neurons(std::array<const int* __restrict, 3> neurons, int* __restrict bias,
-                   int* __restrict freq, size_t n, int r, int g, int b,
-                   int* __restrict distance, int* __restrict biased) {
-  const int* __restrict red = neurons[0];
-  const int* __restrict green = neurons[1];
-  const int* __restrict blue = neurons[2];
-  for (size_t i = 0; i < n; ++i) {
-    const int d = magnitude(red[i] - r) + magnitude(green[i] - g) + magnitude(blue[i] - b);
-    distance[i] = d;
-    biased[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
-    const int beta_freq = freq[i] >> kBetaShift;
-    freq[i] -= beta_freq;
-    bias[i] += beta_freq << kGammaShift;
-  }
-}
-
-// Index of the first smallest value: a min reduction, then a search for it.
-size_t first_minimum(const int* values, size_t n) {
-  int smallest = INT_MAX;
-  for (size_t i = 0; i < n; ++i) smallest = std::min(smallest, values[i]);
-  size_t i = 0;
-  while (values[i] != smallest) ++i;
-  return i;
-}
+// Contest keys pack a score above the neuron's index, so the smallest key names the first
+// neuron with the smallest score. Scores stay far inside the 23 bits this leaves: distances
+// are at most 3 · 4080 and biases shifted down to the distance scale stay within ±2^19.
+constexpr int kIndexBits = 8;
+constexpr int kIndexMask = (1 << kIndexBits) - 1;
 
 }  // namespace
 
@@ -68,9 +46,7 @@ NeuQuant::NeuQuant(std::span<const uint8_t> rgb, int colors, int sample_factor)
       blue_(static_cast<size_t>(size_)),
       bias_(static_cast<size_t>(size_), 0),
       freq_(static_cast<size_t>(size_), kIntBias / size_),
-      radius_power_(static_cast<size_t>(std::max(size_ >> 3, 1)), 0),
-      distance_(static_cast<size_t>(size_)),
-      biased_(static_cast<size_t>(size_)) {
+      radius_power_(static_cast<size_t>(std::max(size_ >> 3, 1)), 0) {
   // Start from the grey diagonal so every neuron has a distinct place.
   for (int i = 0; i < size_; ++i) {
     const int v = (i << (kNetBiasShift + 8)) / size_;
@@ -134,17 +110,28 @@ void NeuQuant::learn(std::span<const uint8_t> rgb, int sample_factor) {
 }
 
 // Finds the closest neuron (which learns) and the best one after the frequency bias, which
-// keeps rarely-winning neurons in play.
+// keeps rarely-winning neurons in play. One pass scores every neuron, keeps both minima and
+// decays the frequencies; the buffers are distinct, which lets the loop run in vector lanes.
 int NeuQuant::contest(int r, int g, int b) {
-  const auto n = static_cast<size_t>(size_);
-  int* distance = distance_.data();
-  int* biased = biased_.data();
-  score_neurons({red_.data(), green_.data(), blue_.data()}, bias_.data(), freq_.data(), n,
-                r, g, b, distance, biased);
-  const size_t best = first_minimum(distance, n);
-  freq_[best] += kBeta;
-  bias_[best] -= kBetaGamma;
-  return static_cast<int>(first_minimum(biased, n));
+  const int* __restrict red = red_.data();
+  const int* __restrict green = green_.data();
+  const int* __restrict blue = blue_.data();
+  int* __restrict bias = bias_.data();
+  int* __restrict freq = freq_.data();
+  const int n = size_;
+  int closest = INT_MAX, best = INT_MAX;
+  for (int i = 0; i < n; ++i) {
+    const int distance = magnitude(red[i] - r) + magnitude(green[i] - g) + magnitude(blue[i] - b);
+    const int biased = distance - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+    closest = std::min(closest, distance << kIndexBits | i);
+    best = std::min(best, biased * (1 << kIndexBits) + i);
+    const int beta_freq = freq[i] >> kBetaShift;
+    freq[i] -= beta_freq;
+    bias[i] += beta_freq << kGammaShift;
+  }
+  freq[closest & kIndexMask] += kBeta;
+  bias[closest & kIndexMask] -= kBetaGamma;
+  return best & kIndexMask;
 }
 
 void NeuQuant::move_single(int alpha, int i, int r, int g, int b) {
@@ -154,20 +141,25 @@ void NeuQuant::move_single(int alpha, int i, int r, int g, int b) {
   blue_[k] -= alpha * (blue_[k] - b) / kInitAlpha;
 }
 
+// The neurons within `radius` of the winner `i` move towards (r, g, b), less the further they
+// are; the two sides are independent runs. Neurons stay between 0 and 255 << 4 and a radius
+// power is at most kInitAlpha · kRadBias = kAlphaRadBias, so every product fits an int.
 void NeuQuant::move_neighbours(int radius, int i, int r, int g, int b) {
-  const int lo = std::max(i - radius, -1);
-  const int hi = std::min(i + radius, size_);
-  int up = i + 1, down = i - 1, m = 1;
-  auto pull = [&](int index, int a) {
-    const auto k = static_cast<size_t>(index);
-    red_[k] -= static_cast<int>(static_cast<long long>(a) * (red_[k] - r) / kAlphaRadBias);
-    green_[k] -= static_cast<int>(static_cast<long long>(a) * (green_[k] - g) / kAlphaRadBias);
-    blue_[k] -= static_cast<int>(static_cast<long long>(a) * (blue_[k] - b) / kAlphaRadBias);
-  };
-  while (up < hi || down > lo) {
-    const int a = radius_power_[static_cast<size_t>(m++)];
-    if (up < hi) pull(up++, a);
-    if (down > lo) pull(down--, a);
+  const int* __restrict power = radius_power_.data();
+  int* __restrict red = red_.data() + i;
+  int* __restrict green = green_.data() + i;
+  int* __restrict blue = blue_.data() + i;
+  const int above = std::min(radius, size_ - i) - 1;
+  const int below = std::min(radius, i + 1) - 1;
+  for (int m = 1; m <= above; ++m) {
+    red[m] -= power[m] * (red[m] - r) / kAlphaRadBias;
+    green[m] -= power[m] * (green[m] - g) / kAlphaRadBias;
+    blue[m] -= power[m] * (blue[m] - b) / kAlphaRadBias;
+  }
+  for (int m = 1; m <= below; ++m) {
+    red[-m] -= power[m] * (red[-m] - r) / kAlphaRadBias;
+    green[-m] -= power[m] * (green[-m] - g) / kAlphaRadBias;
+    blue[-m] -= power[m] * (blue[-m] - b) / kAlphaRadBias;
   }
 }
 

@@ -27,7 +27,6 @@ class NeuQuant {
   int size_;
   std::vector<int> red_, green_, blue_;  // the neurons, 4 fraction bits
   std::vector<int> bias_, freq_, radius_power_;
-  std::vector<int> distance_, biased_;  // scratch of contest()
   std::vector<std::array<uint8_t, 3>> palette_;
 };
 
