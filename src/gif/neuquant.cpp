@@ -24,12 +24,7 @@ constexpr int kRadBiasShift = 8;
 constexpr int kRadBias = 1 << kRadBiasShift;
 constexpr int kAlphaRadBias = 1 << (kAlphaBiasShift + kRadBiasShift);
 constexpr std::array<size_t, 4> kPrimes = {499, 491, 487, 503};
-
-// |v| from shifts and xor, which vectorise on every x86-64 (a vector abs needs SSSE3).
-inline int magnitude(int v) {
-  const int sign = v >> 31;
-  return (v ^ sign) - sign;
-}
+constexpr size_t kPixelBytes = 4;
 
 // Contest keys pack a score above the neuron's index, so the smallest key names the first
 // neuron with the smallest score. Scores stay far inside the 23 bits this leaves: distances
@@ -37,42 +32,82 @@ inline int magnitude(int v) {
 constexpr int kIndexBits = 8;
 constexpr int kIndexMask = (1 << kIndexBits) - 1;
 
-}  // namespace
-
-NeuQuant::NeuQuant(std::span<const uint8_t> rgb, int colors, int sample_factor)
-    : size_(std::clamp(colors, 1, 256)),
-      red_(static_cast<size_t>(size_)),
-      green_(static_cast<size_t>(size_)),
-      blue_(static_cast<size_t>(size_)),
-      bias_(static_cast<size_t>(size_), 0),
-      freq_(static_cast<size_t>(size_), kIntBias / size_),
-      radius_power_(static_cast<size_t>(std::max(size_ >> 3, 1)), 0) {
-  // Start from the grey diagonal so every neuron has a distinct place.
-  for (int i = 0; i < size_; ++i) {
-    const int v = (i << (kNetBiasShift + 8)) / size_;
-    red_[static_cast<size_t>(i)] = green_[static_cast<size_t>(i)] = blue_[static_cast<size_t>(i)] = v;
+// The neurons, one array per quantity so that loops over them run in vector lanes. Colours
+// carry 4 fraction bits and stay within 0..255 << 4: every move is a fraction of at most one
+// of the distance to a sample colour, truncated towards zero.
+class Network {
+ public:
+  explicit Network(int size)
+      : size_(size),
+        red_(static_cast<size_t>(size)),
+        green_(static_cast<size_t>(size)),
+        blue_(static_cast<size_t>(size)),
+        bias_(static_cast<size_t>(size), 0),
+        freq_(static_cast<size_t>(size), kIntBias / size),
+        radius_power_(static_cast<size_t>(std::max(size >> 3, 1)), 0) {
+    // Start from the grey diagonal so every neuron has a distinct place.
+    for (int i = 0; i < size_; ++i) {
+      const auto k = static_cast<size_t>(i);
+      red_[k] = green_[k] = blue_[k] = (i << (kNetBiasShift + 8)) / size_;
+    }
   }
-  if (!rgb.empty()) learn(rgb, std::clamp(sample_factor, 1, 30));
-  palette_.reserve(static_cast<size_t>(size_));
-  auto to_byte = [](int v) {
-    return static_cast<uint8_t>(std::clamp((v + (1 << (kNetBiasShift - 1))) >> kNetBiasShift, 0, 255));
-  };
-  for (size_t i = 0; i < red_.size(); ++i) {
-    palette_.push_back({to_byte(red_[i]), to_byte(green_[i]), to_byte(blue_[i])});
-  }
-}
 
-void NeuQuant::learn(std::span<const uint8_t> rgb, int sample_factor) {
-  const size_t length = rgb.size() / 3 * 3;
-  const size_t samples = std::max<size_t>(length / (3 * static_cast<size_t>(sample_factor)), 1);
+  // Learning runs in one of two builds of the same loop: AVX2 lanes where the processor has
+  // them, the x86-64 baseline otherwise. The arithmetic is integer-only, so both builds learn
+  // the same network.
+  void learn(std::span<const uint8_t> pixels, int sample_factor) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return learn_avx2(pixels, sample_factor);
+#endif
+    learn_baseline(pixels, sample_factor);
+  }
+
+  std::vector<std::array<uint8_t, 3>> palette() const {
+    auto to_byte = [](int v) {
+      const int rounded = (v + (1 << (kNetBiasShift - 1))) >> kNetBiasShift;
+      return static_cast<uint8_t>(std::clamp(rounded, 0, 255));
+    };
+    std::vector<std::array<uint8_t, 3>> colors;
+    colors.reserve(red_.size());
+    for (size_t i = 0; i < red_.size(); ++i) {
+      colors.push_back({to_byte(red_[i]), to_byte(green_[i]), to_byte(blue_[i])});
+    }
+    return colors;
+  }
+
+ private:
+#if defined(__x86_64__) && defined(__GNUC__)
+  [[gnu::target("avx2")]] void learn_avx2(std::span<const uint8_t> pixels, int sample_factor) {
+    train(pixels, sample_factor);
+  }
+#endif
+  void learn_baseline(std::span<const uint8_t> pixels, int sample_factor) {
+    train(pixels, sample_factor);
+  }
+
+  [[gnu::always_inline]] inline void train(std::span<const uint8_t> pixels, int sample_factor);
+  [[gnu::always_inline]] inline void set_radius_power(int alpha, int rad);
+  [[gnu::always_inline]] inline int contest(int r, int g, int b);
+  [[gnu::always_inline]] inline void move_single(int alpha, int i, int r, int g, int b);
+  [[gnu::always_inline]] inline void move_neighbours(int radius, int i, int r, int g, int b);
+
+  int size_;
+  std::vector<int> red_, green_, blue_;
+  std::vector<int> bias_, freq_, radius_power_;
+};
+
+void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
+  const size_t count = pixels.size() / kPixelBytes;
+  const size_t samples = std::max<size_t>(count / static_cast<size_t>(sample_factor), 1);
   const size_t delta = std::max<size_t>(samples / kCycles, 1);
   const int alpha_decrease = 30 + (sample_factor - 1) / 3;
 
-  size_t step = 3;
-  if (length >= 3 * kPrimes.back()) {
+  size_t step = 1;
+  if (count >= kPrimes.back()) {
     for (size_t prime : kPrimes) {
-      if (length % prime != 0) {
-        step = 3 * prime;
+      if (count % prime != 0) {
+        step = prime;
         break;
       }
     }
@@ -80,39 +115,42 @@ void NeuQuant::learn(std::span<const uint8_t> rgb, int sample_factor) {
 
   int alpha = kInitAlpha;
   int radius = std::max(size_ >> 3, 1) << kRadiusBiasShift;
-  auto update_radius_power = [&](int rad) {
-    for (int i = 0; i < rad; ++i) {
-      radius_power_[static_cast<size_t>(i)] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
-    }
-  };
   int rad = radius >> kRadiusBiasShift;
   if (rad <= 1) rad = 0;
-  update_radius_power(rad);
+  set_radius_power(alpha, rad);
 
   size_t pos = 0;
   for (size_t i = 1; i <= samples; ++i) {
-    const int r = rgb[pos] << kNetBiasShift;
-    const int g = rgb[pos + 1] << kNetBiasShift;
-    const int b = rgb[pos + 2] << kNetBiasShift;
+    const uint8_t* pixel = &pixels[pos * kPixelBytes];
+    const int r = pixel[0] << kNetBiasShift;
+    const int g = pixel[1] << kNetBiasShift;
+    const int b = pixel[2] << kNetBiasShift;
     const int winner = contest(r, g, b);
     move_single(alpha, winner, r, g, b);
     if (rad > 0) move_neighbours(rad, winner, r, g, b);
     pos += step;
-    if (pos >= length) pos -= length;
+    if (pos >= count) pos -= count;
     if (i % delta == 0) {
       alpha -= alpha / alpha_decrease;
       radius -= radius / kRadiusDecrease;
       rad = radius >> kRadiusBiasShift;
       if (rad <= 1) rad = 0;
-      update_radius_power(rad);
+      set_radius_power(alpha, rad);
     }
+  }
+}
+
+void Network::set_radius_power(int alpha, int rad) {
+  for (int i = 0; i < rad; ++i) {
+    const int falloff = (rad * rad - i * i) * kRadBias / (rad * rad);
+    radius_power_[static_cast<size_t>(i)] = alpha * falloff;
   }
 }
 
 // Finds the closest neuron (which learns) and the best one after the frequency bias, which
 // keeps rarely-winning neurons in play. One pass scores every neuron, keeps both minima and
 // decays the frequencies; the buffers are distinct, which lets the loop run in vector lanes.
-int NeuQuant::contest(int r, int g, int b) {
+int Network::contest(int r, int g, int b) {
   const int* __restrict red = red_.data();
   const int* __restrict green = green_.data();
   const int* __restrict blue = blue_.data();
@@ -121,7 +159,7 @@ int NeuQuant::contest(int r, int g, int b) {
   const int n = size_;
   int closest = INT_MAX, best = INT_MAX;
   for (int i = 0; i < n; ++i) {
-    const int distance = magnitude(red[i] - r) + magnitude(green[i] - g) + magnitude(blue[i] - b);
+    const int distance = std::abs(red[i] - r) + std::abs(green[i] - g) + std::abs(blue[i] - b);
     const int biased = distance - (bias[i] >> (kIntBiasShift - kNetBiasShift));
     closest = std::min(closest, distance << kIndexBits | i);
     best = std::min(best, biased * (1 << kIndexBits) + i);
@@ -134,7 +172,7 @@ int NeuQuant::contest(int r, int g, int b) {
   return best & kIndexMask;
 }
 
-void NeuQuant::move_single(int alpha, int i, int r, int g, int b) {
+void Network::move_single(int alpha, int i, int r, int g, int b) {
   const auto k = static_cast<size_t>(i);
   red_[k] -= alpha * (red_[k] - r) / kInitAlpha;
   green_[k] -= alpha * (green_[k] - g) / kInitAlpha;
@@ -142,9 +180,9 @@ void NeuQuant::move_single(int alpha, int i, int r, int g, int b) {
 }
 
 // The neurons within `radius` of the winner `i` move towards (r, g, b), less the further they
-// are; the two sides are independent runs. Neurons stay between 0 and 255 << 4 and a radius
-// power is at most kInitAlpha · kRadBias = kAlphaRadBias, so every product fits an int.
-void NeuQuant::move_neighbours(int radius, int i, int r, int g, int b) {
+// are; the two sides are independent runs. A radius power is at most kInitAlpha · kRadBias =
+// kAlphaRadBias and a colour difference at most 4080, so every product fits an int.
+void Network::move_neighbours(int radius, int i, int r, int g, int b) {
   const int* __restrict power = radius_power_.data();
   int* __restrict red = red_.data() + i;
   int* __restrict green = green_.data() + i;
@@ -161,6 +199,14 @@ void NeuQuant::move_neighbours(int radius, int i, int r, int g, int b) {
     green[-m] -= power[m] * (green[-m] - g) / kAlphaRadBias;
     blue[-m] -= power[m] * (blue[-m] - b) / kAlphaRadBias;
   }
+}
+
+}  // namespace
+
+NeuQuant::NeuQuant(std::span<const uint8_t> pixels, int colors, int sample_factor) {
+  Network network(std::clamp(colors, 1, 256));
+  if (pixels.size() >= kPixelBytes) network.learn(pixels, std::clamp(sample_factor, 1, 30));
+  palette_ = network.palette();
 }
 
 uint8_t NeuQuant::nearest(uint8_t r, uint8_t g, uint8_t b) const {

@@ -139,12 +139,12 @@ TEST(GifEncode, StreamStructureReadsBack) {
 // The quantizer's arithmetic is integer-exact: rewrites of its loops must leave every palette
 // entry and every pixel's index as they are.
 TEST(NeuQuantPalette, LearntColoursAreStable) {
-  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> pixels;
   for (int i = 0; i < 1200; ++i) {
-    rgb.insert(rgb.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * i / 7),
-                           static_cast<uint8_t>(255 - i / 5)});
+    pixels.insert(pixels.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * i / 7),
+                                 static_cast<uint8_t>(255 - i / 5), static_cast<uint8_t>(i)});
   }
-  const NeuQuant quantizer(rgb, 32, 1);
+  const NeuQuant quantizer(pixels, 32, 1);
   const std::vector<std::array<uint8_t, 3>> expected = {
       {231, 31, 52},   {143, 63, 126},  {203, 13, 103},  {107, 22, 169},  {171, 38, 233},
       {51, 36, 231},   {30, 51, 161},   {55, 82, 47},    {41, 24, 74},    {120, 27, 71},
