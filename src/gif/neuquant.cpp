@@ -57,7 +57,10 @@ class Network {
   // the same network.
   void learn(std::span<const uint8_t> pixels, int sample_factor) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = [] {
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") != 0;
+    }();
     if (avx2) return learn_avx2(pixels, sample_factor);
 #endif
     learn_baseline(pixels, sample_factor);
