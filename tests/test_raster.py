@@ -247,3 +247,23 @@ def test_forked_child_renders_after_parent_used_the_pool():
     child.join(timeout=60)
     assert child.exitcode == 0
     assert got == expected
+
+
+def test_dense_line_draws_the_ink_of_every_vertex():
+    # 20,000 noisy vertices over 192 px are drawn from each pixel column's extremes; a
+    # dash longer than the line draws the same stroke from every vertex.
+    rng = np.random.default_rng(5)
+    xs = np.linspace(2, 98, 20_000)
+    ys = 30 + 10 * np.sin(xs / 9) + rng.normal(0, 4, xs.size)
+    points = list(zip(xs.tolist(), ys.tolist()))
+
+    def render(dash):
+        scene = core.Scene(100, 60)
+        scene.add_path(points, stroke_color=(0, 0, 0, 255), stroke_width=1.0, dash=dash)
+        return decode(scene.to_png(dpi=144)).astype(int)
+
+    thinned, whole = render(None), render([1e9, 0])
+    assert np.abs(thinned - whole).mean() < 2
+    ink = whole[..., 0] < 128
+    assert ink.sum() > 5000
+    assert np.count_nonzero(ink != (thinned[..., 0] < 128)) < 0.02 * ink.sum()

@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
+#include "raster/dense_lines.hpp"
 #include "raster/glyphs.hpp"
 #include "raster/images.hpp"
 #include "raster/markers.hpp"
@@ -151,11 +152,31 @@ core::Path stroke_part_near_rows(const core::Path& path, const Transform& t, dou
   return near;
 }
 
+bool has_solid_stroke(const core::PathNode& node) {
+  return node.stroke && (!node.stroke->dash || !dash_is_usable(*node.stroke->dash));
+}
+
+// The vertices a solid stroke is drawn from: the thinned dense line of the cache, or of
+// `thinned` without a cache; null when the stroke takes the whole path.
+const core::Path* dense_line(const core::PathNode& node, const Transform& t,
+                             const RenderCache* cache, std::optional<core::Path>& thinned) {
+  if (!has_solid_stroke(node)) return nullptr;
+  if (cache) {
+    const auto it = cache->dense_lines.find(&node);
+    return it != cache->dense_lines.end() ? it->second.get() : nullptr;
+  }
+  thinned = thin_dense_polyline(node.path, t);
+  return thinned ? &*thinned : nullptr;
+}
+
 void render_path(const Canvas& canvas, const core::PathNode& node, const Transform& t,
-                 const Mask* mask) {
+                 const Mask* mask, const RenderCache* cache) {
   if (!node.fill && !node.stroke) return;
   const double margin = reach(node, t);
-  if (misses(device_bounds(node.path, t), margin, canvas)) return;
+  std::optional<core::Path> thinned;
+  const core::Path* line = dense_line(node, t, cache, thinned);
+  // A thinned line keeps the extreme vertices, so it has the bounds of the whole path.
+  if (misses(device_bounds(line ? *line : node.path, t), margin, canvas)) return;
   std::optional<agg::path_storage> whole;
   if (node.fill) {
     whole = build_path(node.path);
@@ -164,9 +185,9 @@ void render_path(const Canvas& canvas, const core::PathNode& node, const Transfo
   }
   if (!node.stroke) return;
   // Dashes depend on the length before them, so only solid strokes are cut to the rows.
-  const bool solid = !node.stroke->dash || !dash_is_usable(*node.stroke->dash);
-  if (solid && std::isfinite(margin) && path_is_finite(node.path)) {
-    auto near = build_path(stroke_part_near_rows(node.path, t, margin, canvas));
+  if (!line) line = &node.path;
+  if (has_solid_stroke(node) && std::isfinite(margin) && path_is_finite(*line)) {
+    auto near = build_path(stroke_part_near_rows(*line, t, margin, canvas));
     if (near) stroke_path(canvas, *near, *node.stroke, t, mask);
     return;
   }
@@ -250,6 +271,11 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
     if (const auto* group = std::get_if<core::Group>(&node.payload)) {
       build_render_cache(group->children, compose(transform, to_transform(group->transform)),
                          cache);
+    } else if (const auto* path = std::get_if<core::PathNode>(&node.payload)) {
+      if (!has_solid_stroke(*path)) continue;
+      if (auto line = thin_dense_polyline(path->path, transform)) {
+        cache.dense_lines[path] = std::make_shared<const core::Path>(std::move(*line));
+      }
     } else if (const auto* image = std::get_if<core::ImageNode>(&node.payload)) {
       const PixelSize size = image_target_size(*image, transform);
       if (auto pixmap = image_pixmap(image->image, size.width, size.height)) {
@@ -268,7 +294,7 @@ void render_node(const Canvas& canvas, const core::Node& node, const Transform& 
                  const Mask* mask, const RenderCache* cache) {
   switch (node.kind()) {
     case core::NodeKind::Path:
-      render_path(canvas, std::get<core::PathNode>(node.payload), transform, mask);
+      render_path(canvas, std::get<core::PathNode>(node.payload), transform, mask, cache);
       break;
     case core::NodeKind::Group:
       render_group(canvas, std::get<core::Group>(node.payload), transform, mask, cache);

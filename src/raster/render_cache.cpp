@@ -33,6 +33,7 @@ RenderCache::RenderCache() {
   const SeededHash hash{random_seed()};
   images = decltype(images)(0, hash);
   stamps = decltype(stamps)(0, hash);
+  dense_lines = decltype(dense_lines)(0, hash);
 }
 
 }  // namespace veltrano::raster

@@ -26,14 +26,16 @@ struct SeededHash {
   size_t operator()(const void* p) const;
 };
 
-// What every band of one render shares read-only: resampled images and marker stamps of
-// the whole tree, built before the first band starts. Keys are addresses inside the scene,
+// What every band of one render shares read-only: resampled images, marker stamps and
+// thinned dense lines of the whole tree, built before the first band starts. Keys are addresses inside the scene,
 // so a cache is only valid while the scene is borrowed and unchanged.
 struct RenderCache {
   RenderCache();
   std::unordered_map<ImageKey, std::shared_ptr<const Pixmap>, SeededHash> images;
   std::unordered_map<const core::MarkersNode*, std::shared_ptr<const StampTiles>, SeededHash>
       stamps;
+  std::unordered_map<const core::PathNode*, std::shared_ptr<const core::Path>, SeededHash>
+      dense_lines;
 };
 
 }  // namespace veltrano::raster

@@ -5,6 +5,7 @@
 
 #include "core/builders.hpp"
 #include "core/error.hpp"
+#include "raster/dense_lines.hpp"
 #include "raster/png.hpp"
 #include "raster/render.hpp"
 
@@ -54,6 +55,12 @@ Scene busy_scene() {
   walk_path.push_back(PathSeg::cubic_to({100, -200}, {300, 500}, {390, 10}));
   scene.append(stroked(walk_path, {20, 20, 20, 230}, 3, std::nullopt, LineCap::Square,
                        LineJoin::Miter));
+  // Noise dense enough to be drawn from its column extremes.
+  std::vector<Point> noise;
+  for (int i = 0; i < 40'000; ++i) {
+    noise.push_back({i * 0.01, 150 + 60 * std::sin(i * 0.0004) + 40 * std::sin(i * 1.7)});
+  }
+  scene.append(stroked(polyline_path(noise, false), {200, 90, 0, 255}, 1));
   ImageNode image;
   auto rgba = std::make_shared<std::vector<uint8_t>>(7 * 5 * 4);
   for (size_t i = 0; i < rgba->size(); ++i) (*rgba)[i] = uint8_t(i * 37 % 256);
@@ -105,6 +112,79 @@ TEST(RenderPixmap, BandsMatchOneBandPixelForPixel) {
     EXPECT_GE(raster::scene_work(scene.nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 400'000u);
     EXPECT_TRUE(raster::render_pixmap(scene, transparent, 2.0).data == one.data);
   }
+}
+
+namespace {
+
+Path zigzag(size_t n, double width, double x0 = 0) {
+  std::vector<Point> points;
+  for (size_t i = 0; i < n; ++i) {
+    points.push_back({x0 + width * double(i) / double(n), 50 + 40 * std::sin(double(i) * 2.1)});
+  }
+  return polyline_path(points, false);
+}
+
+}  // namespace
+
+TEST(DenseLines, KeepFirstExtremesAndLastOfEveryColumnInOrder) {
+  const Path path = zigzag(2000, 20);  // 100 vertices to a pixel
+  const auto thinned = raster::thin_dense_polyline(path, raster::Transform());
+  ASSERT_TRUE(thinned);
+  EXPECT_LE(thinned->size(), 20u * 6);
+  EXPECT_EQ(thinned->front(), path.front());
+  EXPECT_EQ(thinned->back(), path.back());
+  // Every kept vertex is one of the path's, in the path's order, and every column keeps
+  // its lowest and highest vertex.
+  size_t at = 0;
+  for (const PathSeg& seg : *thinned) {
+    while (at < path.size() && !(path[at] == seg)) ++at;
+    ASSERT_LT(at, path.size());
+  }
+  for (int column = 0; column < 20; ++column) {
+    double low = INFINITY, high = -INFINITY, kept_low = INFINITY, kept_high = -INFINITY;
+    for (const PathSeg& seg : path) {
+      if (std::floor(seg.pts[0].x) != column) continue;
+      low = std::min(low, seg.pts[0].y);
+      high = std::max(high, seg.pts[0].y);
+    }
+    for (const PathSeg& seg : *thinned) {
+      if (std::floor(seg.pts[0].x) != column) continue;
+      kept_low = std::min(kept_low, seg.pts[0].y);
+      kept_high = std::max(kept_high, seg.pts[0].y);
+    }
+    EXPECT_EQ(kept_low, low) << column;
+    EXPECT_EQ(kept_high, high) << column;
+  }
+}
+
+TEST(DenseLines, SubpathsStayApartAndTallLinesUseRows) {
+  Path path = zigzag(1000, 10);
+  const Path second = zigzag(1000, 10, 30);
+  path.insert(path.end(), second.begin(), second.end());
+  const auto thinned = raster::thin_dense_polyline(path, raster::Transform());
+  ASSERT_TRUE(thinned);
+  EXPECT_EQ(std::count_if(thinned->begin(), thinned->end(),
+                          [](const PathSeg& s) { return s.kind == SegKind::MoveTo; }),
+            2);
+  // Rotated a quarter turn the line is tall: rows take the place of columns.
+  const auto turned = raster::thin_dense_polyline(path, raster::Transform(0, 1, -1, 0, 100, 0));
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(*turned, *thinned);
+}
+
+TEST(DenseLines, OtherPathsAreDrawnWhole) {
+  const raster::Transform identity;
+  EXPECT_FALSE(raster::thin_dense_polyline(zigzag(2000, 200), identity));  // 10 to a pixel
+  EXPECT_FALSE(raster::thin_dense_polyline(zigzag(2000, 20), raster::Transform(20, 0, 0, 20, 0, 0)));
+  Path curved = zigzag(2000, 20);
+  curved.push_back(PathSeg::quad_to({5, 5}, {6, 6}));
+  EXPECT_FALSE(raster::thin_dense_polyline(curved, identity));
+  Path closed = zigzag(2000, 20);
+  closed.push_back(PathSeg::close());
+  EXPECT_FALSE(raster::thin_dense_polyline(closed, identity));
+  Path huge = zigzag(2000, 20);
+  huge[7].pts[0].y = 1e39;  // beyond float: the whole path draws nothing
+  EXPECT_FALSE(raster::thin_dense_polyline(huge, raster::Transform(1e-30, 0, 0, 1e-30, 0, 0)));
 }
 
 TEST(RenderPixmap, RandomStrokesMatchOneBand) {
