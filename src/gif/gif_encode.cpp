@@ -1,9 +1,12 @@
 #include "gif/gif_encode.hpp"
 
 #include "core/error.hpp"
+#include "parallel/pool.hpp"
 
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <memory>
 #include <string>
@@ -11,6 +14,8 @@
 namespace veltrano::gif {
 
 namespace {
+
+constexpr uint8_t kTrailer = 0x3B;
 
 int append_to_vector(GifFileType* gif, const GifByteType* data, int length) {
   auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
@@ -66,35 +71,65 @@ void write_frame(GifFileType* gif, const IndexedFrame& frame, uint16_t width, ui
   EGifGCBToExtension(&control, extension);
 
   const MapHandle map = color_map(frame.palette);
-  // giflib masks the pixels in place, so it gets its own copy of the indices.
-  std::vector<GifPixelType> pixels(frame.indices.begin(), frame.indices.end());
   if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR ||
-      EGifPutImageDesc(gif, 0, 0, width, height, false, map.get()) == GIF_ERROR ||
-      EGifPutLine(gif, pixels.data(), static_cast<int>(pixels.size())) == GIF_ERROR) {
+      EGifPutImageDesc(gif, 0, 0, width, height, false, map.get()) == GIF_ERROR) {
     fail("GIF frame write failed: ", gif->Error);
   }
+  // giflib masks the pixels it is given in place, so they go through a small copy, a piece at a
+  // time; its compressor carries on across the pieces.
+  std::array<GifPixelType, 4096> piece;
+  size_t done = 0;
+  do {
+    const size_t take = std::min(piece.size(), frame.indices.size() - done);
+    std::copy_n(frame.indices.begin() + static_cast<std::ptrdiff_t>(done), take, piece.begin());
+    if (EGifPutLine(gif, piece.data(), static_cast<int>(take)) == GIF_ERROR) {
+      fail("GIF frame write failed: ", gif->Error);
+    }
+    done += take;
+  } while (done < frame.indices.size());
 }
 
-}  // namespace
-
-std::vector<uint8_t> encode_gif(std::span<const IndexedFrame> frames, uint16_t width,
-                                uint16_t height, uint16_t delay_cs, bool infinite) {
+// A giflib stream into a byte vector, opened with `start` (which writes what goes before the
+// frames, or nothing) and handed to `write`. giflib ends every stream with the one-byte
+// trailer, which is cut off so that the pieces can be joined.
+template <class Write>
+std::vector<uint8_t> stream_piece(Write write) {
   std::vector<uint8_t> out;
   int error = 0;
   GifHandle gif(EGifOpen(&out, append_to_vector, &error));
   if (!gif) fail("GIF frame write failed: ", error);
-  EGifSetGifVersion(gif.get(), true);
-
-  const std::array<uint8_t, 3> black{0, 0, 0};
-  const MapHandle global = color_map(std::span(&black, 1));
-  if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, global.get()) == GIF_ERROR) {
-    fail("GIF frame write failed: ", gif->Error);
-  }
-  if (infinite) write_loop_block(gif.get());
-  for (const IndexedFrame& frame : frames) write_frame(gif.get(), frame, width, height, delay_cs);
-
+  write(gif.get());
   GifFileType* raw = gif.release();
   if (EGifCloseFile(raw, &error) == GIF_ERROR) fail("GIF frame write failed: ", error);
+  if (out.empty() || out.back() != kTrailer) throw InternalError("GIF stream without its trailer");
+  out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+// The header goes through giflib first; then each frame is compressed on its own, in
+// parallel (the LZW state of a GIF image starts afresh), and the pieces are joined in order.
+std::vector<uint8_t> encode_gif(std::span<const IndexedFrame> frames, uint16_t width,
+                                uint16_t height, uint16_t delay_cs, bool infinite) {
+  std::vector<uint8_t> out = stream_piece([&](GifFileType* gif) {
+    EGifSetGifVersion(gif, true);
+    const std::array<uint8_t, 3> black{0, 0, 0};
+    const MapHandle global = color_map(std::span(&black, 1));
+    if (EGifPutScreenDesc(gif, width, height, 8, 0, global.get()) == GIF_ERROR) {
+      fail("GIF frame write failed: ", gif->Error);
+    }
+    if (infinite) write_loop_block(gif);
+  });
+  const auto pieces = parallel::map_collect(frames.size(), [&](size_t i) {
+    return stream_piece(
+        [&](GifFileType* gif) { write_frame(gif, frames[i], width, height, delay_cs); });
+  });
+  size_t total = out.size() + 1;
+  for (const auto& piece : pieces) total += piece.size();
+  out.reserve(total);
+  for (const auto& piece : pieces) out.insert(out.end(), piece.begin(), piece.end());
+  out.push_back(kTrailer);
   return out;
 }
 

@@ -99,11 +99,9 @@ class ColorIndex {
   size_t size_ = 0;
 };
 
-// The frame with one palette entry per distinct colour, in order of first appearance, or
-// nullopt once there are more than 256.
-std::optional<IndexedFrame> exact_frame(std::span<const uint8_t> rgba, size_t count) {
-  IndexedFrame frame;
-  frame.indices.resize(count);
+// Gives `frame` one palette entry per distinct colour, in order of first appearance; false
+// once there are more than 256.
+bool index_exactly(std::span<const uint8_t> rgba, IndexedFrame& frame) {
   ColorIndex index(2 * kMaxExactColors);
   std::vector<uint32_t> colors;
   const bool complete = index_runs(rgba, frame.indices, [&](const uint8_t* px) {
@@ -114,7 +112,7 @@ std::optional<IndexedFrame> exact_frame(std::span<const uint8_t> rgba, size_t co
     colors.push_back(key);
     return static_cast<int>(colors.size() - 1);
   });
-  if (!complete) return std::nullopt;
+  if (!complete) return false;
   frame.palette.resize(std::max<size_t>(colors.size(), 1));
   for (size_t i = 0; i < colors.size(); ++i) {
     if (colors[i] == kTransparentKey) {
@@ -123,10 +121,13 @@ std::optional<IndexedFrame> exact_frame(std::span<const uint8_t> rgba, size_t co
       frame.palette[i] = unpack(colors[i]);
     }
   }
-  return frame;
+  return true;
 }
 
-IndexedFrame quantized_frame(std::span<const uint8_t> rgba, size_t count, int sample_factor) {
+// Gives `frame` a learnt palette (and an entry for alpha 0 if any pixel has it) and maps every
+// pixel to its nearest entry.
+void quantize(std::span<const uint8_t> rgba, int sample_factor, IndexedFrame& frame) {
+  const size_t count = frame.indices.size();
   uint32_t lowest_alpha = kAlphaMask;
   for (size_t p = 0; p < count; ++p) {
     lowest_alpha = std::min(lowest_alpha, word(&rgba[4 * p]) & kAlphaMask);
@@ -143,32 +144,29 @@ IndexedFrame quantized_frame(std::span<const uint8_t> rgba, size_t count, int sa
   const std::span<const uint8_t> learnt = any_transparent ? opaque : rgba.first(4 * count);
   const NeuQuant quantizer(learnt, any_transparent ? 255 : 256, sample_factor);
 
-  IndexedFrame frame;
   frame.palette = quantizer.palette();
-  const auto transparent = static_cast<uint8_t>(frame.palette.size());
   if (any_transparent) {
-    frame.transparent = transparent;
+    frame.transparent = static_cast<uint8_t>(frame.palette.size());
     frame.palette.push_back({0, 0, 0});
   }
-  frame.indices.resize(count);
   ColorIndex index(1024);
   index_runs(rgba, frame.indices, [&](const uint8_t* px) {
     const uint32_t key = pack(px);
-    if (key == kTransparentKey) return int{transparent};
+    if (key == kTransparentKey) return int{*frame.transparent};
     if (const uint8_t* found = index.find(key)) return int{*found};
     const uint8_t nearest = quantizer.nearest(px[0], px[1], px[2]);
     index.add(key, nearest);
     return int{nearest};
   });
-  return frame;
 }
 
 }  // namespace
 
 IndexedFrame index_rgba_frame(std::span<const uint8_t> rgba, int sample_factor) {
-  const size_t count = rgba.size() / 4;
-  if (auto frame = exact_frame(rgba, count)) return std::move(*frame);
-  return quantized_frame(rgba, count, sample_factor);
+  IndexedFrame frame;
+  frame.indices.resize(rgba.size() / 4);
+  if (!index_exactly(rgba, frame)) quantize(rgba, sample_factor, frame);
+  return frame;
 }
 
 }  // namespace veltrano::gif
