@@ -44,7 +44,8 @@ class Network {
         blue_(static_cast<size_t>(size)),
         bias_(static_cast<size_t>(size), 0),
         freq_(static_cast<size_t>(size), kIntBias / size),
-        radius_power_(static_cast<size_t>(std::max(size >> 3, 1)), 0) {
+        max_reach_(std::max(size >> 3, 1)),
+        pull_(static_cast<size_t>(2 * max_reach_ + 1), 0) {
     // Start from the grey diagonal so every neuron has a distinct place.
     for (int i = 0; i < size_; ++i) {
       const auto k = static_cast<size_t>(i);
@@ -90,14 +91,17 @@ class Network {
   }
 
   [[gnu::always_inline]] inline void train(std::span<const uint8_t> pixels, int sample_factor);
-  [[gnu::always_inline]] inline void set_radius_power(int alpha, int rad);
+  [[gnu::always_inline]] inline void set_pull(int alpha, int rad);
   [[gnu::always_inline]] inline int contest(int r, int g, int b);
-  [[gnu::always_inline]] inline void move_single(int alpha, int i, int r, int g, int b);
-  [[gnu::always_inline]] inline void move_neighbours(int radius, int i, int r, int g, int b);
+  [[gnu::always_inline]] inline void move(int rad, int i, int r, int g, int b);
 
   int size_;
   std::vector<int> red_, green_, blue_;
-  std::vector<int> bias_, freq_, radius_power_;
+  std::vector<int> bias_, freq_;
+  // How strongly a neuron d places from the winner moves, at pull_[max_reach_ + d], as a
+  // fraction of kAlphaRadBias.
+  int max_reach_;
+  std::vector<int> pull_;
 };
 
 void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
@@ -120,7 +124,7 @@ void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
   int radius = std::max(size_ >> 3, 1) << kRadiusBiasShift;
   int rad = radius >> kRadiusBiasShift;
   if (rad <= 1) rad = 0;
-  set_radius_power(alpha, rad);
+  set_pull(alpha, rad);
 
   size_t pos = 0;
   for (size_t i = 1; i <= samples; ++i) {
@@ -129,8 +133,7 @@ void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
     const int g = pixel[1] << kNetBiasShift;
     const int b = pixel[2] << kNetBiasShift;
     const int winner = contest(r, g, b);
-    move_single(alpha, winner, r, g, b);
-    if (rad > 0) move_neighbours(rad, winner, r, g, b);
+    move(rad, winner, r, g, b);
     pos += step;
     if (pos >= count) pos -= count;
     if (i % delta == 0) {
@@ -138,15 +141,20 @@ void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
       radius -= radius / kRadiusDecrease;
       rad = radius >> kRadiusBiasShift;
       if (rad <= 1) rad = 0;
-      set_radius_power(alpha, rad);
+      set_pull(alpha, rad);
     }
   }
 }
 
-void Network::set_radius_power(int alpha, int rad) {
-  for (int i = 0; i < rad; ++i) {
-    const int falloff = (rad * rad - i * i) * kRadBias / (rad * rad);
-    radius_power_[static_cast<size_t>(i)] = alpha * falloff;
+// The winner moves by alpha / kInitAlpha of its distance to the sample, which is
+// alpha · kRadBias / kAlphaRadBias; neighbours closer than `rad` move by less, falling off
+// with the square of their distance.
+void Network::set_pull(int alpha, int rad) {
+  int* centre = pull_.data() + max_reach_;
+  centre[0] = alpha * kRadBias;
+  for (int d = 1; d < rad; ++d) {
+    const int falloff = (rad * rad - d * d) * kRadBias / (rad * rad);
+    centre[d] = centre[-d] = alpha * falloff;
   }
 }
 
@@ -175,32 +183,22 @@ int Network::contest(int r, int g, int b) {
   return best & kIndexMask;
 }
 
-void Network::move_single(int alpha, int i, int r, int g, int b) {
-  const auto k = static_cast<size_t>(i);
-  red_[k] -= alpha * (red_[k] - r) / kInitAlpha;
-  green_[k] -= alpha * (green_[k] - g) / kInitAlpha;
-  blue_[k] -= alpha * (blue_[k] - b) / kInitAlpha;
-}
-
-// The neurons within `radius` of the winner `i` move towards (r, g, b), less the further they
-// are; the two sides are independent runs. A radius power is at most kInitAlpha · kRadBias =
-// kAlphaRadBias and a colour difference at most 4080, so every product fits an int.
-void Network::move_neighbours(int radius, int i, int r, int g, int b) {
-  const int* __restrict power = radius_power_.data();
-  int* __restrict red = red_.data() + i;
-  int* __restrict green = green_.data() + i;
-  int* __restrict blue = blue_.data() + i;
-  const int above = std::min(radius, size_ - i) - 1;
-  const int below = std::min(radius, i + 1) - 1;
-  for (int m = 1; m <= above; ++m) {
-    red[m] -= power[m] * (red[m] - r) / kAlphaRadBias;
-    green[m] -= power[m] * (green[m] - g) / kAlphaRadBias;
-    blue[m] -= power[m] * (blue[m] - b) / kAlphaRadBias;
-  }
-  for (int m = 1; m <= below; ++m) {
-    red[-m] -= power[m] * (red[-m] - r) / kAlphaRadBias;
-    green[-m] -= power[m] * (green[-m] - g) / kAlphaRadBias;
-    blue[-m] -= power[m] * (blue[-m] - b) / kAlphaRadBias;
+// The winner `i` and its neighbours closer than `rad` (none when it is 0) move towards
+// (r, g, b), in one straight run. A pull is at most kInitAlpha · kRadBias = kAlphaRadBias and a
+// colour difference at most 4080, so every product fits an int.
+void Network::move(int rad, int i, int r, int g, int b) {
+  const int reach = std::max(rad - 1, 0);
+  const int lo = std::max(i - reach, 0);
+  const int hi = std::min(i + reach, size_ - 1);
+  const int* __restrict centre = pull_.data() + max_reach_;
+  int* __restrict red = red_.data();
+  int* __restrict green = green_.data();
+  int* __restrict blue = blue_.data();
+  for (int k = lo; k <= hi; ++k) {
+    const int pull = centre[k - i];
+    red[k] -= pull * (red[k] - r) / kAlphaRadBias;
+    green[k] -= pull * (green[k] - g) / kAlphaRadBias;
+    blue[k] -= pull * (blue[k] - b) / kAlphaRadBias;
   }
 }
 
