@@ -17,14 +17,18 @@ namespace {
 constexpr uint32_t kGifLimit = 65535;
 constexpr int kGifSampleFactor = 10;
 
-std::vector<Pixmap> render_frames(std::span<const core::Scene* const> scenes, double scale) {
+// Rendering fails only on the raster's size, so checking every frame's size first reports
+// what rendering them all would; each frame is then drawn and converted in one task, and
+// only the frames in flight hold their pixels.
+std::vector<PixelSize> frame_sizes(std::span<const core::Scene* const> scenes, double scale) {
   if (scenes.empty()) throw Error("animation needs at least one frame");
-  return parallel::map_collect(scenes.size(), [&](size_t i) {
-    return render_pixmap(*scenes[i], false, scale);
-  });
+  std::vector<PixelSize> sizes;
+  sizes.reserve(scenes.size());
+  for (const core::Scene* scene : scenes) sizes.push_back(raster_size(*scene, scale));
+  return sizes;
 }
 
-std::string size_mismatch(const Pixmap& first, const Pixmap& frame) {
+std::string size_mismatch(PixelSize first, PixelSize frame) {
   return "every animation frame must be " + std::to_string(first.width) + " x " +
          std::to_string(first.height) + " px, got " + std::to_string(frame.width) + " x " +
          std::to_string(frame.height);
@@ -34,20 +38,19 @@ std::string size_mismatch(const Pixmap& first, const Pixmap& frame) {
 
 std::vector<uint8_t> scenes_to_gif(std::span<const core::Scene* const> scenes, double scale,
                                    uint16_t delay_cs, bool infinite) {
-  const std::vector<Pixmap> frames = render_frames(scenes, scale);
-  const Pixmap& first = frames.front();
+  const std::vector<PixelSize> sizes = frame_sizes(scenes, scale);
+  const PixelSize first = sizes.front();
   if (first.width > kGifLimit || first.height > kGifLimit) {
     throw Error("a GIF frame can be at most 65535 x 65535 px; this animation is " +
                 std::to_string(first.width) + " x " + std::to_string(first.height) +
                 ". Reduce the figure size or the dpi, or save an APNG (`.png`), which has no "
                 "such limit.");
   }
-  const auto indexed = parallel::map_collect(frames.size(), [&](size_t i) {
-    const Pixmap& frame = frames[i];
-    if (frame.width != first.width || frame.height != first.height) {
-      throw Error(size_mismatch(first, frame));
-    }
-    return gif::index_rgba_frame(frame.data, kGifSampleFactor);
+  for (const PixelSize& size : sizes) {
+    if (size != first) throw Error(size_mismatch(first, size));
+  }
+  const auto indexed = parallel::map_collect(scenes.size(), [&](size_t i) {
+    return gif::index_rgba_frame(render_pixmap(*scenes[i], false, scale).data, kGifSampleFactor);
   });
   return gif::encode_gif(indexed, static_cast<uint16_t>(first.width),
                          static_cast<uint16_t>(first.height), delay_cs, infinite);
@@ -56,18 +59,18 @@ std::vector<uint8_t> scenes_to_gif(std::span<const core::Scene* const> scenes, d
 std::vector<uint8_t> scenes_to_apng(std::span<const core::Scene* const> scenes, double dpi,
                                     uint16_t delay_num, uint16_t delay_den, bool infinite) {
   if (!(std::isfinite(dpi) && dpi > 0)) dpi = 72;
-  const std::vector<Pixmap> frames = render_frames(scenes, dpi / 72);
-  const Pixmap& first = frames.front();
-  for (size_t k = 0; k < frames.size(); ++k) {
-    if (frames[k].width != first.width || frames[k].height != first.height) {
-      throw Error(size_mismatch(first, frames[k]) + " at frame " + std::to_string(k));
+  const std::vector<PixelSize> sizes = frame_sizes(scenes, dpi / 72);
+  const PixelSize first = sizes.front();
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    if (sizes[k] != first) {
+      throw Error(size_mismatch(first, sizes[k]) + " at frame " + std::to_string(k));
     }
   }
-  for (size_t k = 0; k < frames.size(); ++k) {
-    check_frame_len(frames[k].data.size(), first.stride(), first.width, first.height, k);
-  }
-  const auto streams = parallel::map_collect(frames.size(), [&](size_t k) {
-    return frame_zlib(frames[k].data, first.stride(), first.height);
+  const size_t stride = size_t{first.width} * 4;
+  const auto streams = parallel::map_collect(scenes.size(), [&](size_t k) {
+    const Pixmap frame = render_pixmap(*scenes[k], false, dpi / 72);
+    check_frame_len(frame.data.size(), stride, first.width, first.height, k);
+    return frame_zlib(frame.data, stride, first.height);
   });
 
   size_t total = 128;
@@ -77,7 +80,7 @@ std::vector<uint8_t> scenes_to_apng(std::span<const core::Scene* const> scenes, 
   write_signature(out);
   write_ihdr(out, first.width, first.height);
   write_phys(out, pixels_per_metre(dpi));
-  write_actl(out, static_cast<uint32_t>(frames.size()), infinite ? 0 : 1);
+  write_actl(out, static_cast<uint32_t>(streams.size()), infinite ? 0 : 1);
   for (size_t k = 0; k < streams.size(); ++k) {
     const auto sequence = static_cast<uint32_t>(k == 0 ? 0 : 2 * k - 1);
     write_fctl(out, sequence, first.width, first.height, delay_num, delay_den);

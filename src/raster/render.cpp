@@ -332,8 +332,7 @@ PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
   return {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
 }
 
-Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
-                     Banding banding) {
+PixelSize raster_size(const core::Scene& scene, double scale) {
   if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   const uint32_t w = pixel_extent(scene.width, scale);
   const uint32_t h = pixel_extent(scene.height, scale);
@@ -342,7 +341,13 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
     throw Error("cannot allocate a " + std::to_string(w) + " x " + std::to_string(h) +
                 " px raster");
   }
+  return {w, h};
+}
 
+Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
+                     Banding banding) {
+  const auto [w, h] = raster_size(scene, scale);
+  if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   const uint8_t page_byte = transparent ? 0 : 255;
   Pixmap pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, page_byte)};
   const Transform page(scale, 0, 0, scale, 0, 0);

@@ -17,6 +17,14 @@ enum class Banding {
   Always,     // bands of about 32 rows whatever the size
 };
 
+struct PixelSize {
+  uint32_t width = 0, height = 0;
+  friend bool operator==(const PixelSize&, const PixelSize&) = default;
+};
+
+// The raster size `render_pixmap` gives the scene at `scale`; throws its size errors.
+PixelSize raster_size(const core::Scene& scene, double scale);
+
 // Renders the scene at `scale` device pixels per point into premultiplied RGBA8, on opaque
 // white or, if `transparent`, on transparent black. A non-positive or non-finite scale
 // renders at 1. Throws veltrano::Error for rasters above 4 GB.
@@ -33,10 +41,6 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
 // Draws one node (groups recursively) under the accumulated transform and clip mask.
 void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,
                  const Mask* mask, const RenderCache* cache);
-
-struct PixelSize {
-  uint32_t width = 0, height = 0;
-};
 
 // The pixel size an image node is resampled to before it is drawn under `transform`:
 // about its device size, capped at 16 M pixels; enlargements beyond 8× keep the native size.
