@@ -6,7 +6,7 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
 
-DEBIAN_PACKAGES := g++ pkg-config libharfbuzz-dev libfontconfig-dev libagg-dev zlib1g-dev \
+DEBIAN_PACKAGES := g++ pkg-config libharfbuzz-dev libfontconfig-dev libagg-dev zlib1g-dev libdeflate-dev \
                    libgif-dev libgtest-dev librsvg2-bin poppler-utils qpdf binutils
 PIP_TOOLS := cmake ninja scikit-build-core
 EXTRAS = $(shell $(PYTHON) -c "import tomllib; d = tomllib.load(open('pyproject.toml', 'rb')); print(' '.join(repr(r) for r in d['project']['optional-dependencies']['$(1)']))")

@@ -6,10 +6,12 @@
 #include <new>
 #include <string>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
+#include "raster/deflate_piece.hpp"
 
 namespace veltrano::raster {
 
@@ -17,7 +19,6 @@ namespace {
 
 constexpr size_t kPieceBytes = 262'144;
 constexpr size_t kMaxChunkData = 2'147'483'647;
-constexpr int kLevel = 6;
 
 void put_bytes(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
   for (uint8_t b : bytes) out.push_back(b);
@@ -86,54 +87,11 @@ void filter_row(const uint8_t* cur, const uint8_t* prev, size_t n, uint8_t* out)
   }
 }
 
-// A raw-DEFLATE compressor (no zlib wrapper) at the PNG level, ended with the object.
-class RawDeflater {
- public:
-  RawDeflater() {
-    const int status = deflateInit2(&z_, kLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    if (status == Z_MEM_ERROR) throw std::bad_alloc();
-    if (status != Z_OK) throw InternalError("deflateInit2 failed");
-  }
-  ~RawDeflater() { deflateEnd(&z_); }
-  RawDeflater(const RawDeflater&) = delete;
-  RawDeflater& operator=(const RawDeflater&) = delete;
-  z_stream* operator->() { return &z_; }
-  z_stream* get() { return &z_; }
-
- private:
-  z_stream z_{};
-};
-
 struct Piece {
   std::vector<uint8_t> deflated;
   uLong adler = 1;
   size_t length = 0;
 };
-
-// One piece as raw DEFLATE: sync-flushed (byte-aligned, no final block) unless it is last.
-Piece deflate_piece(std::span<const uint8_t> data, bool last) {
-  Piece piece;
-  piece.length = data.size();
-  piece.adler = adler32(1, data.data(), uInt(data.size()));
-  piece.deflated.resize(data.size() + data.size() / 64 + 128);
-  RawDeflater z;
-  z->next_in = const_cast<Bytef*>(data.data());
-  z->avail_in = uInt(data.size());
-  size_t produced = 0;
-  for (;;) {
-    z->next_out = piece.deflated.data() + produced;
-    z->avail_out = uInt(piece.deflated.size() - produced);
-    const int status = deflate(z.get(), last ? Z_FINISH : Z_SYNC_FLUSH);
-    produced = piece.deflated.size() - z->avail_out;
-    if (status == Z_STREAM_ERROR) throw InternalError("deflate failed");
-    const bool done = last ? status == Z_STREAM_END : z->avail_out > 0;
-    if (done) break;
-    piece.deflated.resize(piece.deflated.size() * 2);
-  }
-  piece.deflated.resize(produced);
-  piece.deflated.shrink_to_fit();
-  return piece;
-}
 
 uint32_t chunk_crc(std::string_view type, std::span<const uint8_t> data) {
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
@@ -175,7 +133,9 @@ std::vector<uint8_t> frame_zlib(std::span<const uint8_t> pixels, size_t stride,
   std::vector<Piece> deflated = parallel::map_collect(pieces, [&](size_t i) {
     const size_t begin = i * kPieceBytes;
     const size_t end = std::min(length, begin + kPieceBytes);
-    return deflate_piece(std::span(filtered).subspan(begin, end - begin), i + 1 == pieces);
+    const auto data = std::span(filtered).subspan(begin, end - begin);
+    const uLong adler = libdeflate_adler32(1, data.data(), data.size());
+    return Piece{deflate_piece(data, i + 1 == pieces), adler, data.size()};
   });
 
   size_t total = 6;

@@ -5,6 +5,7 @@
 
 #include "core/builders.hpp"
 #include "core/error.hpp"
+#include "raster/deflate_piece.hpp"
 #include "raster/dense_lines.hpp"
 #include "raster/png.hpp"
 #include "raster/render.hpp"
@@ -276,6 +277,39 @@ TEST(ImageTargetSize, FollowsDeviceSizeUnlessEnlargedMoreThan8Times) {
     EXPECT_EQ(size.width, c.expected) << c.native << " " << c.extent;
     EXPECT_EQ(size.height, c.expected) << c.native << " " << c.extent;
   }
+}
+
+TEST(DeflatePiece, PiecesCompressedApartInflateAsOneStream) {
+  // Pieces of every kind the compressor treats differently: empty, tiny, incompressible
+  // (stored blocks), runs, and text of many lengths so the final blocks end at every bit.
+  std::vector<std::vector<uint8_t>> pieces{{}, {42}, std::vector<uint8_t>(70'000, 7)};
+  uint32_t state = 99;
+  std::vector<uint8_t> noise(100'000);
+  for (uint8_t& b : noise) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+  pieces.push_back(noise);
+  for (size_t n = 1; n < 40; ++n) {
+    std::vector<uint8_t> text;
+    for (size_t i = 0; i < n * 331; ++i) text.push_back(uint8_t("plot the data "[i * n % 14] + i % 3));
+    pieces.push_back(text);
+  }
+  std::vector<uint8_t> joined, expected;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const auto part = raster::deflate_piece(pieces[i], i + 1 == pieces.size());
+    joined.insert(joined.end(), part.begin(), part.end());
+    expected.insert(expected.end(), pieces[i].begin(), pieces[i].end());
+  }
+  z_stream z{};
+  ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+  std::vector<uint8_t> out(expected.size() + 1);
+  z.next_in = joined.data();
+  z.avail_in = uInt(joined.size());
+  z.next_out = out.data();
+  z.avail_out = uInt(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  EXPECT_EQ(z.avail_in, 0u);  // the stream ends with the last piece
+  out.resize(out.size() - z.avail_out);
+  inflateEnd(&z);
+  EXPECT_TRUE(out == expected);
 }
 
 TEST(FrameZlib, PieceBoundaryAt256KiB) {
