@@ -1,6 +1,7 @@
 #include "raster/draw.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <agg_conv_curve.h>
@@ -11,6 +12,8 @@
 #include <agg_rasterizer_scanline_aa_nogamma.h>
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_scanline_u.h>
+
+#include "raster/coverage_grid.hpp"
 
 namespace veltrano::raster {
 
@@ -34,15 +37,20 @@ constexpr double kMaxDashes = 1e6;
 
 // Per-thread rasterizer state, reused between draw calls: bands run on every thread.
 struct Scratch {
+  CoverageGrid grid;
   Rasterizer ras{kCellBlockLimit};
   agg::scanline32_u8 scanline;
   std::vector<uint8_t> covers;
 };
 
-Scratch& scratch() {
+// Not inlined: inlined, the compiler recomputes the thread-local address (a call in a shared
+// library) at every use of the scratch inside the rasterizing loops.
+[[gnu::noinline]] Scratch& scratch() {
   thread_local Scratch s;
   return s;
 }
+
+std::atomic<bool> cell_list_only{false};
 
 bool usable(double x, double y) {
   return std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate;  // false for NaN
@@ -54,8 +62,8 @@ bool usable(double x, double y) {
 // in every band, and a piece is passed whole or not at all, so each band produces exactly
 // the pixels of the whole-page render while rasterizing little beyond its own rows.
 // Returns false for unusable coordinates.
-template <class VertexSource>
-bool add_edges(Rasterizer& ras, VertexSource& source, const Canvas& canvas) {
+template <class VertexSource, class EdgeFn>
+bool add_edges(VertexSource& source, const Canvas& canvas, EdgeFn&& add_edge) {
   constexpr double kSplitRows = 16;
   const double lo = double(canvas.top) - 1, hi = double(canvas.bottom) + 1;
   double sx = 0, sy = 0, cx = 0, cy = 0, x = 0, y = 0;
@@ -64,7 +72,7 @@ bool add_edges(Rasterizer& ras, VertexSource& source, const Canvas& canvas) {
     const double top = std::min(y1, y2), bottom = std::max(y1, y2);
     if (bottom < lo || top > hi) return;
     if (bottom - top <= 2 * kSplitRows) {
-      ras.edge_d(x1, y1, x2, y2);
+      add_edge(x1, y1, x2, y2);
       return;
     }
     const bool down = y1 < y2;
@@ -81,9 +89,9 @@ bool add_edges(Rasterizer& ras, VertexSource& source, const Canvas& canvas) {
       const auto [bx, by] = point_at((j + 1) * kSplitRows);
       if (by <= ay) continue;
       if (down) {
-        ras.edge_d(ax, ay, bx, by);
+        add_edge(ax, ay, bx, by);
       } else {
-        ras.edge_d(bx, by, ax, ay);
+        add_edge(bx, by, ax, ay);
       }
     }
   };
@@ -119,16 +127,9 @@ bool add_edges(Rasterizer& ras, VertexSource& source, const Canvas& canvas) {
   return true;
 }
 
-void prepare(Rasterizer& ras, const Canvas& canvas, core::FillRule rule) {
-  ras.reset();
-  ras.clip_box(0, 0, std::min<double>(canvas.width, kMaxDeviceExtent),
-               std::min<double>(canvas.page_height, kMaxDeviceExtent));
-  ras.filling_rule(rule == core::FillRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
-}
-
-// Calls span(y, x, len, covers) for every covered run inside the canvas rows.
+// Calls span(y, x, len, covers) for every covered run of agg's cells inside the canvas rows.
 template <class SpanFn>
-void sweep(Scratch& s, const Canvas& canvas, SpanFn&& span) {
+void sweep_cells(Scratch& s, const Canvas& canvas, SpanFn&& span) {
   Rasterizer& ras = s.ras;
   if (!ras.rewind_scanlines()) return;
   const int first = std::max(ras.min_y(), int(canvas.top));
@@ -156,19 +157,50 @@ void sweep(Scratch& s, const Canvas& canvas, SpanFn&& span) {
   }
 }
 
+// Calls span(y, x, len, covers) for every covered run of `source` (device coordinates)
+// inside the canvas rows. Returns false, drawing nothing, for unusable coordinates.
+// Canvases too large for a coverage grid use agg's sorted cells, which grow with the shape
+// rather than the canvas; both give the same coverage.
+template <class VertexSource, class SpanFn>
+bool rasterize(Scratch& s, const Canvas& canvas, VertexSource& source, core::FillRule rule,
+               SpanFn&& span) {
+  const double clip_right = std::min<double>(canvas.width, kMaxDeviceExtent);
+  const double clip_bottom = std::min<double>(canvas.page_height, kMaxDeviceExtent);
+  const bool even_odd = rule == core::FillRule::EvenOdd;
+  if (!cell_list_only.load(std::memory_order_relaxed) &&
+      CoverageGrid::fits(canvas.width, canvas.rows())) {
+    CoverageGrid& grid = s.grid;
+    grid.begin(canvas.width, canvas.top, canvas.bottom, clip_right, clip_bottom);
+    auto edge = [&](double x1, double y1, double x2, double y2) { grid.edge(x1, y1, x2, y2); };
+    if (!add_edges(source, canvas, edge)) return false;
+    grid.sweep(even_odd, span);
+    return true;
+  }
+  Rasterizer& ras = s.ras;
+  ras.reset();
+  ras.clip_box(0, 0, clip_right, clip_bottom);
+  ras.filling_rule(even_odd ? agg::fill_even_odd : agg::fill_non_zero);
+  auto edge = [&](double x1, double y1, double x2, double y2) { ras.edge_d(x1, y1, x2, y2); };
+  if (!add_edges(source, canvas, edge)) return false;
+  sweep_cells(s, canvas, span);
+  return true;
+}
+
 double approximation_scale(const Transform& t) {
   const double s = t.scale();
   return std::isfinite(s) && s > 0 ? std::clamp(s, 1e-3, 1e5) : 1.0;
 }
 
-// Blends a solid premultiplied color through the rasterizer's coverage (and the mask).
-void paint(Scratch& s, const Canvas& canvas, core::Color color, const Mask* mask) {
+// Blends a solid premultiplied color through the coverage of `source` (and the mask).
+template <class VertexSource>
+void paint(Scratch& s, const Canvas& canvas, VertexSource& source, core::FillRule rule,
+           core::Color color, const Mask* mask) {
   if (color.a == 0) return;
   agg::rendering_buffer rows(canvas.pixels, canvas.width, canvas.rows(), int(canvas.stride()));
   PixelFormat pixels(rows);
   agg::rgba8 c(color.r, color.g, color.b, color.a);
   c.premultiply();
-  sweep(s, canvas, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+  rasterize(s, canvas, source, rule, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
     if (mask != nullptr) {
       s.covers.resize(len);
       const uint8_t* m = mask->row(y) + x;
@@ -199,8 +231,7 @@ void configure_and_stroke(Scratch& s, const Canvas& canvas, Source& source,
     case core::LineJoin::Bevel: outline.line_join(agg::bevel_join); break;
   }
   ToDevice<agg::conv_stroke<Source>> device(outline, transform);
-  prepare(s.ras, canvas, core::FillRule::NonZero);
-  if (add_edges(s.ras, device, canvas)) paint(s, canvas, stroke.color, mask);
+  paint(s, canvas, device, core::FillRule::NonZero, stroke.color, mask);
 }
 
 // Length of the path's control polygon: an upper bound of its flattened length.
@@ -235,8 +266,7 @@ void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
   agg::conv_curve<agg::path_storage> curves(path);
   curves.approximation_scale(approximation_scale(transform));
   ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
-  prepare(s.ras, canvas, rule);
-  if (add_edges(s.ras, device, canvas)) paint(s, canvas, color, mask);
+  paint(s, canvas, device, rule, color, mask);
 }
 
 void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stroke& stroke,
@@ -270,15 +300,14 @@ std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
   agg::conv_curve<agg::path_storage> curves(path);
   curves.approximation_scale(approximation_scale(transform));
   ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
-  prepare(s.ras, canvas, rule);
-  if (!add_edges(s.ras, device, canvas)) return std::nullopt;
-
   Mask mask{std::vector<uint8_t>(size_t{canvas.width} * canvas.rows(), 0), canvas.width,
             canvas.top};
-  sweep(s, canvas, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+  const bool usable = rasterize(s, canvas, device, rule,
+                                [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
     uint8_t* row = mask.coverage.data() + size_t{y - canvas.top} * canvas.width + x;
     std::copy(covers, covers + len, row);
   });
+  if (!usable) return std::nullopt;
   if (outer != nullptr) {
     for (size_t i = 0; i < mask.coverage.size(); ++i) {
       mask.coverage[i] = mul255(mask.coverage[i], outer->coverage[i]);
@@ -286,6 +315,12 @@ std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
   }
   return mask;
 }
+
+namespace detail {
+
+void draw_with_cell_list_only(bool on) { cell_list_only.store(on); }
+
+}  // namespace detail
 
 void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity) {
   const auto cover = static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));

@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "raster/deflate_piece.hpp"
 #include "raster/dense_lines.hpp"
+#include "raster/draw.hpp"
 #include "raster/png.hpp"
 #include "raster/render.hpp"
 
@@ -188,7 +189,28 @@ TEST(DenseLines, OtherPathsAreDrawnWhole) {
   EXPECT_FALSE(raster::thin_dense_polyline(huge, raster::Transform(1e-30, 0, 0, 1e-30, 0, 0)));
 }
 
-TEST(RenderPixmap, RandomStrokesMatchOneBand) {
+namespace {
+
+// Renders through agg's sorted cell list while alive.
+struct CellListOnly {
+  CellListOnly() { raster::detail::draw_with_cell_list_only(true); }
+  ~CellListOnly() { raster::detail::draw_with_cell_list_only(false); }
+  CellListOnly(const CellListOnly&) = delete;
+  CellListOnly& operator=(const CellListOnly&) = delete;
+};
+
+// Where two renders of the same size differ, for the failure message.
+std::string first_difference(const raster::Pixmap& a, const raster::Pixmap& b) {
+  const auto [pa, pb] = std::mismatch(a.data.begin(), a.data.end(), b.data.begin());
+  if (pa == a.data.end()) return "none";
+  const size_t i = size_t(pa - a.data.begin());
+  return "row " + std::to_string(i / a.stride()) + " col " + std::to_string(i % a.stride() / 4) +
+         ": " + std::to_string(*pa) + " vs " + std::to_string(*pb);
+}
+
+}  // namespace
+
+TEST(RenderPixmap, RandomStrokesMatchAcrossBandsAndRasterizers) {
   // Long open strokes of every cap and join, with jumps and curves, under a rotation.
   uint32_t state = 12345;
   auto next = [&] {
@@ -220,7 +242,114 @@ TEST(RenderPixmap, RandomStrokesMatchOneBand) {
     const raster::Pixmap one = raster::render_pixmap(scene, false, 1.5, raster::Banding::OneBand);
     const raster::Pixmap banded = raster::render_pixmap(scene, false, 1.5, raster::Banding::Always);
     EXPECT_TRUE(banded.data == one.data) << "round " << round;
+    CellListOnly agg;
+    EXPECT_TRUE(raster::render_pixmap(scene, false, 1.5, raster::Banding::Always).data == one.data)
+        << "round " << round;
   }
+}
+
+TEST(CoverageGrid, BusySceneMatchesTheCellList) {
+  const Scene scene = busy_scene();
+  for (double scale : {1.0, 2.0, 0.37}) {
+    for (raster::Banding banding : {raster::Banding::OneBand, raster::Banding::Always}) {
+      for (bool transparent : {false, true}) {
+        const raster::Pixmap grid = raster::render_pixmap(scene, transparent, scale, banding);
+        raster::Pixmap cells;
+        {
+          CellListOnly agg;
+          cells = raster::render_pixmap(scene, transparent, scale, banding);
+        }
+        ASSERT_EQ(grid.data.size(), cells.data.size());
+        EXPECT_TRUE(grid.data == cells.data)
+            << "scale " << scale << " banded " << (banding == raster::Banding::Always)
+            << " transparent " << transparent << " first difference at "
+            << first_difference(grid, cells);
+      }
+    }
+  }
+}
+
+TEST(CoverageGrid, RandomShapesAcrossTheCanvasEdgesMatchTheCellList) {
+  // Fills of both rules, strokes and clip masks with vertices far outside the page on every
+  // side, over a band in the middle of the page and over the whole page.
+  uint32_t state = 777;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / double(1u << 24);
+  };
+  constexpr uint32_t kWidth = 157, kHeight = 203;
+  for (int round = 0; round < 40; ++round) {
+    agg::path_storage path;
+    const int points = 3 + round % 9;
+    for (int k = 0; k < points; ++k) {
+      const double x = (next() * 1.6 - 0.3) * kWidth, y = (next() * 1.6 - 0.3) * kHeight;
+      if (k == 0) {
+        path.move_to(x, y);
+      } else if (k % 4 == 3) {
+        path.curve3(x + 40 * next(), y - 60 * next(), x, y);
+      } else {
+        path.line_to(x, y);
+      }
+    }
+    path.close_polygon();
+    // A turn about the page centre.
+    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+    const raster::Transform t = agg::trans_affine_translation(-cx, -cy) *
+                                agg::trans_affine_rotation(next() * 6.3) *
+                                agg::trans_affine_translation(cx, cy);
+    const FillRule rule = round % 2 ? FillRule::EvenOdd : FillRule::NonZero;
+    const Color color{uint8_t(next() * 255), 120, 40, uint8_t(100 + round)};
+    const Stroke stroke = make_stroke(color, 0.3 + next() * 9, round % 3 ? std::nullopt
+                                          : std::optional(std::vector<float>{5, 2, 1, 2}),
+                                      LineCap(round % 3), LineJoin(round / 3 % 3));
+    for (auto [top, bottom] : {std::pair<uint32_t, uint32_t>{0, kHeight}, {61, 93}}) {
+      auto draw = [&] {
+        raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
+        raster::Canvas canvas = raster::Canvas::of(pixmap);
+        canvas.pixels = pixmap.data.data() + canvas.stride() * top;
+        canvas.top = top;
+        canvas.bottom = bottom;
+        const auto mask = raster::clip_mask(canvas, path, rule, t, nullptr);
+        EXPECT_TRUE(mask);
+        raster::fill_path(canvas, path, color, rule, t, nullptr);
+        raster::stroke_path(canvas, path, stroke, t, mask ? &*mask : nullptr);
+        if (mask) pixmap.data.insert(pixmap.data.end(), mask->coverage.begin(), mask->coverage.end());
+        return pixmap.data;
+      };
+      const std::vector<uint8_t> grid = draw();
+      CellListOnly agg;
+      EXPECT_TRUE(grid == draw()) << "round " << round << " rows " << top << ".." << bottom;
+    }
+  }
+}
+
+TEST(CoverageGrid, AShapeWithUnusableCoordinatesLeavesNothingBehind) {
+  // The triangle's first edges are added before the far vertex stops it; the next shape
+  // must not inherit them.
+  agg::path_storage broken, square;
+  broken.move_to(10, 10);
+  broken.line_to(60, 15);
+  broken.line_to(30, 50);
+  broken.line_to(1e300, 40);
+  broken.close_polygon();
+  square.move_to(40, 40);
+  square.line_to(70, 40);
+  square.line_to(70, 70);
+  square.line_to(40, 70);
+  square.close_polygon();
+  auto draw = [&] {
+    raster::Pixmap pixmap{80, 80, std::vector<uint8_t>(80 * 80 * 4, 0)};
+    const raster::Canvas canvas = raster::Canvas::of(pixmap);
+    raster::fill_path(canvas, broken, {255, 0, 0, 255}, FillRule::NonZero, raster::Transform(), nullptr);
+    EXPECT_FALSE(raster::clip_mask(canvas, broken, FillRule::NonZero, raster::Transform(), nullptr));
+    raster::fill_path(canvas, square, {0, 0, 255, 255}, FillRule::NonZero, raster::Transform(), nullptr);
+    return pixmap.data;
+  };
+  const std::vector<uint8_t> grid = draw();
+  EXPECT_EQ(grid[(20 * 80 + 30) * 4], 0);      // inside the triangle: untouched
+  EXPECT_EQ(grid[(50 * 80 + 50) * 4 + 2], 255);  // inside the square: blue
+  CellListOnly agg;
+  EXPECT_TRUE(grid == draw());
 }
 
 TEST(RenderPixmap, RefusesRastersAbove4GB) {
