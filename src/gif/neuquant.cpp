@@ -45,11 +45,13 @@ class Network {
         bias_(static_cast<size_t>(size), 0),
         freq_(static_cast<size_t>(size), kIntBias / size),
         max_reach_(std::max(size >> 3, 1)),
-        pull_(static_cast<size_t>(2 * max_reach_ + 1), 0) {
+        pull_(static_cast<size_t>(2 * max_reach_ + 1), 0),
+        is_decaying_(static_cast<size_t>(size), false) {
     // Start from the grey diagonal so every neuron has a distinct place.
     for (int i = 0; i < size_; ++i) {
       const auto k = static_cast<size_t>(i);
       red_[k] = green_[k] = blue_[k] = (i << (kNetBiasShift + 8)) / size_;
+      track_if_decaying(i);
     }
   }
 
@@ -94,6 +96,8 @@ class Network {
   [[gnu::always_inline]] inline void set_pull(int alpha, int rad);
   [[gnu::always_inline]] inline int contest(int r, int g, int b);
   [[gnu::always_inline]] inline void move(int rad, int i, int r, int g, int b);
+  void decay_frequencies();
+  void track_if_decaying(int neuron);
 
   int size_;
   std::vector<int> red_, green_, blue_;
@@ -102,6 +106,9 @@ class Network {
   // fraction of kAlphaRadBias.
   int max_reach_;
   std::vector<int> pull_;
+  // The neurons whose frequency is high enough to decay, each once.
+  std::vector<int> decaying_;
+  std::vector<bool> is_decaying_;
 };
 
 void Network::train(std::span<const uint8_t> pixels, int sample_factor) {
@@ -159,14 +166,13 @@ void Network::set_pull(int alpha, int rad) {
 }
 
 // Finds the closest neuron (which learns) and the best one after the frequency bias, which
-// keeps rarely-winning neurons in play. One pass scores every neuron, keeps both minima and
-// decays the frequencies; the buffers are distinct, which lets the loop run in vector lanes.
+// keeps rarely-winning neurons in play. One pass scores every neuron and keeps both minima;
+// the buffers are distinct, which lets the loop run in vector lanes.
 int Network::contest(int r, int g, int b) {
   const int* __restrict red = red_.data();
   const int* __restrict green = green_.data();
   const int* __restrict blue = blue_.data();
-  int* __restrict bias = bias_.data();
-  int* __restrict freq = freq_.data();
+  const int* __restrict bias = bias_.data();
   const int n = size_;
   int closest = INT_MAX, best = INT_MAX;
   for (int i = 0; i < n; ++i) {
@@ -174,13 +180,40 @@ int Network::contest(int r, int g, int b) {
     const int biased = distance - (bias[i] >> (kIntBiasShift - kNetBiasShift));
     closest = std::min(closest, distance << kIndexBits | i);
     best = std::min(best, biased * (1 << kIndexBits) + i);
-    const int beta_freq = freq[i] >> kBetaShift;
-    freq[i] -= beta_freq;
-    bias[i] += beta_freq << kGammaShift;
   }
-  freq[closest & kIndexMask] += kBeta;
-  bias[closest & kIndexMask] -= kBetaGamma;
+  decay_frequencies();
+  const int winner = closest & kIndexMask;
+  freq_[static_cast<size_t>(winner)] += kBeta;
+  bias_[static_cast<size_t>(winner)] -= kBetaGamma;
+  track_if_decaying(winner);
   return best & kIndexMask;
+}
+
+// Every contest takes 1/1024 of each frequency (rounded down) and adds it to the bias. Below
+// 1024 that changes nothing, and only frequent winners climb above it, so just they are kept
+// in a list and visited.
+void Network::decay_frequencies() {
+  for (size_t k = 0; k < decaying_.size();) {
+    const auto i = static_cast<size_t>(decaying_[k]);
+    const int beta_freq = freq_[i] >> kBetaShift;
+    freq_[i] -= beta_freq;
+    bias_[i] += beta_freq << kGammaShift;
+    if (freq_[i] >> kBetaShift == 0) {
+      is_decaying_[i] = false;
+      decaying_[k] = decaying_.back();
+      decaying_.pop_back();
+    } else {
+      ++k;
+    }
+  }
+}
+
+void Network::track_if_decaying(int neuron) {
+  const auto i = static_cast<size_t>(neuron);
+  if (!is_decaying_[i] && freq_[i] >> kBetaShift != 0) {
+    is_decaying_[i] = true;
+    decaying_.push_back(neuron);
+  }
 }
 
 // The winner `i` and its neighbours closer than `rad` (none when it is 0) move towards
