@@ -12,9 +12,11 @@ namespace veltrano::raster {
 // the line travels less vertically than horizontally), the first, the extremes along and
 // across the column and the last, in their original order. Stroking the subset covers the
 // same span of every column as stroking all of them; it differs only in the anti-aliased
-// fringe within a pixel of the column's sides. Nothing results (draw the path as it is)
-// for paths with curves or closed subpaths, coordinates that are not finite as floats or
-// in device space, or fewer than `kDenseVerticesPerPixel` vertices to each column spanned.
+// fringe within a pixel of the column's sides (the caller keeps it to solid strokes with
+// round or bevel joins, whose outline follows the vertices closely). Nothing results (draw
+// the path as it is) for paths with curves or closed subpaths, coordinates that are not
+// finite as floats or in device space, or fewer than `kDenseVerticesPerPixel` vertices to
+// each column spanned.
 std::optional<core::Path> thin_dense_polyline(const core::Path& path, const Transform& t);
 
 inline constexpr double kDenseVerticesPerPixel = 16;

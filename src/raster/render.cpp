@@ -156,11 +156,17 @@ bool has_solid_stroke(const core::PathNode& node) {
   return node.stroke && (!node.stroke->dash || !dash_is_usable(*node.stroke->dash));
 }
 
+// Strokes a dense line may be thinned for: solid, and not mitred (a miter's length follows
+// the angle of its turn, which the thinned line changes).
+bool thinnable_stroke(const core::PathNode& node) {
+  return has_solid_stroke(node) && node.stroke->join != core::LineJoin::Miter;
+}
+
 // The vertices a solid stroke is drawn from: the thinned dense line of the cache, or of
 // `thinned` without a cache; null when the stroke takes the whole path.
 const core::Path* dense_line(const core::PathNode& node, const Transform& t,
                              const RenderCache* cache, std::optional<core::Path>& thinned) {
-  if (!has_solid_stroke(node)) return nullptr;
+  if (!thinnable_stroke(node)) return nullptr;
   if (cache) {
     const auto it = cache->dense_lines.find(&node);
     return it != cache->dense_lines.end() ? it->second.get() : nullptr;
@@ -272,7 +278,7 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
       build_render_cache(group->children, compose(transform, to_transform(group->transform)),
                          cache);
     } else if (const auto* path = std::get_if<core::PathNode>(&node.payload)) {
-      if (!has_solid_stroke(*path)) continue;
+      if (!thinnable_stroke(*path)) continue;
       if (auto line = thin_dense_polyline(path->path, transform)) {
         cache.dense_lines[path] = std::make_shared<const core::Path>(std::move(*line));
       }
