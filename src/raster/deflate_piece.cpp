@@ -1,5 +1,6 @@
 #include "raster/deflate_piece.hpp"
 
+#include <array>
 #include <memory>
 #include <new>
 
@@ -49,16 +50,17 @@ struct BitSpan {
 // Where the final block of a complete raw DEFLATE stream lies. The compressor does not say,
 // so the stream is inflated a block at a time (inflate stops at every block boundary and
 // tells how many bits of the last byte it read are still unused).
-BitSpan final_block(std::span<const uint8_t> stream, size_t inflated_length) {
+// Only the boundaries matter, so the data goes through a small buffer, overwritten each time.
+BitSpan final_block(std::span<const uint8_t> stream) {
   RawInflater inflater;
   z_stream* z = inflater.get();
-  std::vector<uint8_t> sink(inflated_length + 1);
+  std::array<uint8_t, 16384> sink;
   z->next_in = const_cast<Bytef*>(stream.data());
   z->avail_in = static_cast<uInt>(stream.size());
-  z->next_out = sink.data();
-  z->avail_out = static_cast<uInt>(sink.size());
   size_t block_begin = 0;
   for (;;) {
+    z->next_out = sink.data();
+    z->avail_out = static_cast<uInt>(sink.size());
     const int status = inflate(z, Z_BLOCK);
     if (status != Z_OK) throw InternalError("deflate_piece: the compressed piece does not inflate");
     const bool at_boundary = (z->data_type & 128) != 0;
@@ -91,7 +93,7 @@ std::vector<uint8_t> deflate_piece(std::span<const uint8_t> data, bool last) {
       libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
   if (length == 0) throw InternalError("deflate_piece: output larger than its bound");
   out.resize(length);
-  if (!last) end_as_sync_flush(out, final_block(out, data.size()));
+  if (!last) end_as_sync_flush(out, final_block(out));
   out.shrink_to_fit();
   return out;
 }

@@ -9,7 +9,7 @@ namespace veltrano::raster {
 namespace {
 
 struct DevicePoint {
-  double along, across;  // device coordinates along the long axis and across it
+  double along, across;  // device coordinates along the axis cut into columns, and across it
 };
 
 // Appends the kept vertices of one run [begin, end) of `points` (all in one pixel column).
@@ -51,8 +51,9 @@ std::optional<core::Path> thin_dense_polyline(const core::Path& path, const Tran
     if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
     points[i] = {x, y};
   }
-  // Columns follow the axis the line travels least along, where consecutive vertices share
-  // a pixel: the x of a time series, whatever its aspect.
+  // Until here `along` is x and `across` y. Columns follow the axis the line travels least
+  // along, where consecutive vertices share a pixel: the x of a time series, whatever its
+  // aspect.
   double travel_x = 0, travel_y = 0;
   for (size_t i = 1; i < path.size(); ++i) {
     travel_x += std::abs(points[i].along - points[i - 1].along);

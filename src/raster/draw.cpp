@@ -200,7 +200,7 @@ void paint(Scratch& s, const Canvas& canvas, VertexSource& source, core::FillRul
   PixelFormat pixels(rows);
   agg::rgba8 c(color.r, color.g, color.b, color.a);
   c.premultiply();
-  rasterize(s, canvas, source, rule, [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+  auto blend = [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
     if (mask != nullptr) {
       s.covers.resize(len);
       const uint8_t* m = mask->row(y) + x;
@@ -208,7 +208,8 @@ void paint(Scratch& s, const Canvas& canvas, VertexSource& source, core::FillRul
       covers = s.covers.data();
     }
     pixels.blend_solid_hspan(int(x), int(y - canvas.top), len, c, covers);
-  });
+  };
+  rasterize(s, canvas, source, rule, blend);
 }
 
 template <class Source>

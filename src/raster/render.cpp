@@ -24,6 +24,8 @@ constexpr uint64_t kBandMinPixels = 250'000;
 constexpr uint64_t kBandMinWork = 400'000;
 constexpr uint32_t kBandRows = 32;
 
+double usable_scale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1.0; }
+
 uint32_t pixel_extent(double points, double scale) {
   const double v = std::round(points * scale);
   if (!(v >= 1)) return 1;  // also NaN
@@ -339,7 +341,7 @@ PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
 }
 
 PixelSize raster_size(const core::Scene& scene, double scale) {
-  if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
+  scale = usable_scale(scale);
   const uint32_t w = pixel_extent(scene.width, scale);
   const uint32_t h = pixel_extent(scene.height, scale);
   if (uint64_t{w} > kMaxRasterBytes / 4 / h) throw Error(format_size_error(w, h));
@@ -352,8 +354,8 @@ PixelSize raster_size(const core::Scene& scene, double scale) {
 
 Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
                      Banding banding) {
+  scale = usable_scale(scale);
   const auto [w, h] = raster_size(scene, scale);
-  if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   const uint8_t page_byte = transparent ? 0 : 255;
   Pixmap pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, page_byte)};
   const Transform page(scale, 0, 0, scale, 0, 0);

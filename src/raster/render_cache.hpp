@@ -27,8 +27,9 @@ struct SeededHash {
 };
 
 // What every band of one render shares read-only: resampled images, marker stamps and
-// thinned dense lines of the whole tree, built before the first band starts. Keys are addresses inside the scene,
-// so a cache is only valid while the scene is borrowed and unchanged.
+// thinned dense lines of the whole tree, built before the first band starts. Keys are
+// addresses inside the scene, so a cache is only valid while the scene is borrowed and
+// unchanged.
 struct RenderCache {
   RenderCache();
   std::unordered_map<ImageKey, std::shared_ptr<const Pixmap>, SeededHash> images;
