@@ -6,6 +6,7 @@ so higher is better for us). A side that measures itself (for instance in a subp
 gives `samples(repeat)` returning its own timings instead of a callable.
 """
 
+import io
 from dataclasses import dataclass, field
 from typing import Callable, Optional
 
@@ -32,3 +33,18 @@ class Measure:
     run: Callable[[], float]
     target: float
     unit: str = ""
+
+
+def matplotlib_bare_figure(width_pt, height_pt, draw, fmt="png", **savefig):
+    """The bytes matplotlib saves for a figure of width x height points whose one axes fills
+    it with frame and ticks switched off; `draw(axes)` adds the content."""
+    import matplotlib.pyplot as plt
+
+    fig = plt.figure(figsize=(width_pt / 72, height_pt / 72))
+    ax = fig.add_axes((0, 0, 1, 1))
+    ax.set_axis_off()
+    draw(ax)
+    buf = io.BytesIO()
+    fig.savefig(buf, format=fmt, **savefig)
+    plt.close(fig)
+    return buf.getvalue()

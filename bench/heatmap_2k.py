@@ -6,11 +6,11 @@ Both fill the whole page with the image alone (matplotlib's axes are switched of
 resampling as it defaults to) and encode a PNG.
 """
 
-import io
 
 import numpy as np
 
 import _veltrano_core as core
+from harness import matplotlib_bare_figure
 
 SIDE = 2000
 PAGE = 6 * 72.0
@@ -32,16 +32,10 @@ def ours(values, lut, vmin, vmax):
 
 
 def theirs(values, vmin, vmax):
-    import matplotlib.pyplot as plt
+    def draw(ax):
+        ax.imshow(values, cmap=CMAP, vmin=vmin, vmax=vmax, aspect="auto")
 
-    fig = plt.figure(figsize=(PAGE / 72, PAGE / 72))
-    ax = fig.add_axes((0, 0, 1, 1))
-    ax.set_axis_off()
-    ax.imshow(values, cmap=CMAP, vmin=vmin, vmax=vmax, aspect="auto")
-    buf = io.BytesIO()
-    fig.savefig(buf, format="png", dpi=DPI)
-    plt.close(fig)
-    return buf.getvalue()
+    return matplotlib_bare_figure(PAGE, PAGE, draw, dpi=DPI)
 
 
 def cases():

@@ -5,11 +5,11 @@ Both draw the line alone (matplotlib's axes are switched off) on a 640 x 480 pt 
 100 dpi; matplotlib uses its default path simplification.
 """
 
-import io
 
 import numpy as np
 
 import _veltrano_core as core
+from harness import matplotlib_bare_figure
 
 WIDTH, HEIGHT, DPI = 640.0, 480.0, 100.0
 N = 1_000_000
@@ -37,16 +37,7 @@ def ours(xs, ys):
 
 
 def matplotlib_line(xs, ys, fmt, **savefig):
-    import matplotlib.pyplot as plt
-
-    fig = plt.figure(figsize=(WIDTH / 72, HEIGHT / 72))
-    ax = fig.add_axes((0, 0, 1, 1))
-    ax.set_axis_off()
-    ax.plot(xs, ys, lw=1.0)
-    buf = io.BytesIO()
-    fig.savefig(buf, format=fmt, **savefig)
-    plt.close(fig)
-    return buf.getvalue()
+    return matplotlib_bare_figure(WIDTH, HEIGHT, lambda ax: ax.plot(xs, ys, lw=1.0), fmt, **savefig)
 
 
 def theirs(xs, ys):

@@ -7,11 +7,11 @@ Both draw the markers alone (matplotlib's axes are switched off) on a 640 x 480 
 building the tuples from the array is timed separately and reported as a second ratio.
 """
 
-import io
 
 import numpy as np
 
 import _veltrano_core as core
+from harness import matplotlib_bare_figure
 
 WIDTH, HEIGHT, DPI = 640.0, 480.0, 100.0
 N = 100_000
@@ -41,16 +41,10 @@ def ours(xs, ys, colors):
 
 
 def theirs(xs, ys, rgba):
-    import matplotlib.pyplot as plt
+    def draw(ax):
+        ax.scatter(xs, ys, s=DIAMETER**2, c=rgba, linewidths=0)
 
-    fig = plt.figure(figsize=(WIDTH / 72, HEIGHT / 72))
-    ax = fig.add_axes((0, 0, 1, 1))
-    ax.set_axis_off()
-    ax.scatter(xs, ys, s=DIAMETER**2, c=rgba, linewidths=0)
-    buf = io.BytesIO()
-    fig.savefig(buf, format="png", dpi=DPI)
-    plt.close(fig)
-    return buf.getvalue()
+    return matplotlib_bare_figure(WIDTH, HEIGHT, draw, dpi=DPI)
 
 
 def cases():
