@@ -83,7 +83,8 @@ void render_text(const Canvas& canvas, const core::TextNode& node, const Transfo
     const unsigned upem = hb_face_get_upem(hb_font_get_face(font.get()));
     const float scale = run.size / static_cast<float>(upem == 0 ? 1000 : upem);
     for (const core::PositionedGlyph& glyph : run.glyphs) {
-      GlyphPen pen(static_cast<float>(node.x + glyph.x), static_cast<float>(node.y + glyph.y),
+      // The shaper's y is y-up; the page is y-down.
+      GlyphPen pen(static_cast<float>(node.x + glyph.x), static_cast<float>(node.y - glyph.y),
                    scale);
       hb_font_get_glyph_shape(font.get(), glyph.glyph_id, pen_funcs(), &pen);
       if (agg::path_storage* path = pen.finished()) {

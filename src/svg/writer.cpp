@@ -177,17 +177,17 @@ void SvgWriter::render(const core::TextNode& node) {
     if (run.glyphs.empty()) continue;
     body_ += "<text";
     // Positions per glyph: ligatures list fewer positions than the text has characters.
-    using Offset = float core::PositionedGlyph::*;
-    const auto positions = [&](std::string_view name, double origin, Offset offset) {
+    const auto positions = [&](std::string_view name, double origin, auto offset) {
       open_attr(body_, name);
       for (size_t i = 0; i < run.glyphs.size(); ++i) {
         if (i > 0) body_ += ' ';
-        append_fixed(body_, origin + double{run.glyphs[i].*offset});
+        append_fixed(body_, origin + offset(run.glyphs[i]));
       }
       body_ += '"';
     };
-    positions("x", node.x, &core::PositionedGlyph::x);
-    positions("y", node.y, &core::PositionedGlyph::y);
+    positions("x", node.x, [](const core::PositionedGlyph& g) { return double{g.x}; });
+    // The shaper's y is y-up; the page is y-down.
+    positions("y", node.y, [](const core::PositionedGlyph& g) { return 0.0 - g.y; });
     const std::string* family = family_of(run.font);
     open_attr(body_, "font-family");
     body_ += '\'';

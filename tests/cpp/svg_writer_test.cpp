@@ -196,12 +196,12 @@ TEST(SvgWriter, TextRunsBecomeTextElements) {
                  run(math_font, "x", {2}, 0.1f)}),
   });
   EXPECT_EQ(out.body,
-            "<text x=\"10.000 11.500\" y=\"20.500 20.500\" font-family=\"'VeltranoFont0', "
+            "<text x=\"10.000 11.500\" y=\"19.500 19.500\" font-family=\"'VeltranoFont0', "
             "sans-serif\" font-size=\"12.5\" fill=\"#ff0000\" opacity=\"0.502\" "
             "xml:space=\"preserve\">a &lt; b &amp; &quot;q&quot; 'x'</text>\n"
-            "<text x=\"0.000\" y=\"0.500\" font-family=\"'VeltranoFont0', sans-serif\" "
+            "<text x=\"0.000\" y=\"-0.500\" font-family=\"'VeltranoFont0', sans-serif\" "
             "font-size=\"10\" fill=\"#000000\" xml:space=\"preserve\">fi</text>\n"
-            "<text x=\"2.000\" y=\"0.500\" font-family=\"'VeltranoFont1', sans-serif\" "
+            "<text x=\"2.000\" y=\"-0.500\" font-family=\"'VeltranoFont1', sans-serif\" "
             "font-size=\"0.1\" fill=\"#000000\" xml:space=\"preserve\">x</text>\n");
 }
 
@@ -305,7 +305,7 @@ TEST(SvgDocument, DefsHoldStyleThenClipsAndMarkers) {
             "format('truetype');}\n</style>"
             "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"\"/></clipPath>\n"
             "</defs>\n"
-            "<text x=\"0.000\" y=\"0.500\" font-family=\"'VeltranoFont0', sans-serif\" font-size=\"10\" "
+            "<text x=\"0.000\" y=\"-0.500\" font-family=\"'VeltranoFont0', sans-serif\" font-size=\"10\" "
             "fill=\"#000000\" xml:space=\"preserve\">t</text>\n"
             "<g clip-path=\"url(#clip0)\">\n</g>\n"
             "</svg>\n");

@@ -1,0 +1,71 @@
+"""Our PNG, PDF and SVG output as independent readers see it: Pillow, poppler and librsvg.
+
+Every helper returns an RGB array indexed [y, x] on a white page; the PDF and SVG readers draw at
+the pixel size of a given PNG array, so the three backends can be compared pixel by pixel.
+"""
+
+import io
+import shutil
+import subprocess
+
+import numpy as np
+import pytest
+from PIL import Image
+
+
+def require(tool, package):
+    if shutil.which(tool) is None:
+        pytest.fail(f"{tool} is missing: install Debian's {package}")
+
+
+def on_white(image):
+    page = Image.new("RGBA", image.size, (255, 255, 255, 255))
+    page.alpha_composite(image.convert("RGBA"))
+    return np.asarray(page.convert("RGB")).astype(np.int16)
+
+
+def png_pixels(scene, dpi=72):
+    return on_white(Image.open(io.BytesIO(scene.to_png(dpi=dpi))))
+
+
+def pdf_pixels(scene, tmp_path, like, name="scene"):
+    """The page as poppler's pdftoppm draws it at the pixel size of the array `like`."""
+    require("pdftoppm", "poppler-utils")
+    height, width = like.shape[:2]
+    source = tmp_path / f"{name}.pdf"
+    source.write_bytes(scene.to_pdf())
+    done = subprocess.run(["pdftoppm", "-png", "-singlefile", "-scale-to-x", str(width),
+                           "-scale-to-y", str(height), str(source), str(tmp_path / name)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return on_white(Image.open(tmp_path / f"{name}.png"))
+
+
+def svg_pixels(scene, tmp_path, like, name="scene"):
+    """The document as librsvg's rsvg-convert draws it at the pixel size of the array `like`."""
+    require("rsvg-convert", "librsvg2-bin")
+    height, width = like.shape[:2]
+    source, target = tmp_path / f"{name}.svg", tmp_path / f"{name}.png"
+    source.write_text(scene.to_svg(), encoding="utf-8")
+    done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(width), "-h", str(height),
+                           "-o", str(target), str(source)], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return on_white(Image.open(target))
+
+
+def pdf_text(scene, tmp_path, name="scene"):
+    """The page's text as poppler's pdftotext extracts it."""
+    require("pdftotext", "poppler-utils")
+    source = tmp_path / f"{name}.pdf"
+    source.write_bytes(scene.to_pdf())
+    done = subprocess.run(["pdftotext", "-enc", "UTF-8", str(source), "-"],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def ink_box(pixels, threshold=128):
+    """(left, top, right, bottom) of the pixels darker than `threshold` on a white page."""
+    ys, xs = np.nonzero(pixels.min(axis=2) < threshold)
+    assert len(xs), "nothing was drawn"
+    return int(xs.min()), int(ys.min()), int(xs.max()), int(ys.max())
