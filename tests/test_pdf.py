@@ -10,6 +10,7 @@ from PIL import Image
 from pypdf import PdfReader
 
 import _veltrano_core as core
+from readers import ink_box, pdf_pixels, png_pixels
 
 RED = (255, 0, 0, 255)
 BLUE = (0, 0, 255, 255)
@@ -130,6 +131,36 @@ def test_group_opacity_uses_an_isolated_group_only_below_one(tmp_path, opacity, 
     assert single == overlap
     expected = 128 if opacity == 0.5 else 0
     assert single[0] == 255 and abs(single[1] - expected) <= 1 and abs(single[2] - expected) <= 1
+
+
+TRANSLUCENT_BEFORE_IMAGE = {
+    "fill": lambda s: s.add_path([(0, 0), (10, 0), (10, 10)], fill_color=(255, 0, 0, 100), close=True),
+    "stroke": lambda s: s.add_path([(0, 5), (30, 5)], stroke_color=(255, 0, 0, 60), stroke_width=4),
+    "band": lambda s: s.add_band_xform([0, 1], [0, 0], [1, 1], 10, 0, 10, 0, (0, 200, 0, 40)),
+    "text": lambda s: s.add_text(2, 12, "ab", 10, color=(0, 0, 0, 90)),
+    "markers": lambda s: s.add_markers_xform_colored([1], [1], 5, 0, 5, 0, "o", 4, [(9, 9, 9, 20)]),
+}
+
+
+@pytest.mark.parametrize("draw", TRANSLUCENT_BEFORE_IMAGE.values(), ids=TRANSLUCENT_BEFORE_IMAGE.keys())
+@pytest.mark.parametrize(("alpha", "expected"), [(255, (0, 0, 255)), (128, (127, 127, 255))])
+def test_image_after_translucent_paint_keeps_its_own_alpha(tmp_path, draw, alpha, expected):
+    s = core.Scene(100, 100)
+    draw(s)
+    s.add_image(bytes([0, 0, 255, alpha]), 1, 1, 20, 20, 60, 60)
+    centre = render_page(tmp_path, s.to_pdf()).getpixel((50, 50))
+    assert max(abs(a - b) for a, b in zip(centre, expected)) <= 1, centre
+
+
+@pytest.mark.parametrize("width", [6.0, 10.0])
+def test_sharp_miter_is_cut_where_our_png_cuts_it(tmp_path, width):
+    # A 14 degree corner: its miter is 8 widths long, between the limit of 4 we draw with
+    # and the PDF readers' default of 10.
+    s = core.Scene(100, 130)
+    s.add_path([(40, 120), (50, 40), (60, 120)], stroke_color=BLUE, stroke_width=width, join="miter")
+    png = png_pixels(s, dpi=144)
+    ours, poppler = ink_box(png), ink_box(pdf_pixels(s, tmp_path, png))
+    assert max(abs(a - b) for a, b in zip(ours, poppler)) <= 1, (ours, poppler)
 
 
 def test_clip_with_lone_move_does_not_clip(tmp_path):

@@ -471,6 +471,8 @@ ImageId Document::create_image(std::span<const uint8_t> rgba, uint32_t width, ui
 
 void Document::draw_image(ImageId image, float width, float height) {
   if (image >= image_xobject_.size()) throw InternalError("unknown PDF image");
+  // The image carries its own alpha; a fill's constant alpha would multiply it.
+  apply_alpha(1.0f, std::nullopt);
   Frame& f = frame();
   std::string& out = f.content;
   out += 'q';

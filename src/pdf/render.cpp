@@ -110,7 +110,7 @@ Stroke to_pdf_stroke(const core::Stroke& stroke) {
   out.color = rgb(stroke.color);
   out.opacity = opacity(stroke.color);
   out.width = static_cast<float>(stroke.width);
-  out.miter_limit = 10.0f;
+  out.miter_limit = 4.0f;  // the limit PNG and SVG use; PDF readers default to 10
   out.cap = stroke.cap;
   out.join = stroke.join;
   if (stroke.dash) out.dash = Dash{*stroke.dash, 0.0f};

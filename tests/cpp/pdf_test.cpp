@@ -193,7 +193,7 @@ TEST(PdfStroke, CarriesStyleAndDash) {
   EXPECT_EQ(out.color, (pdf::Rgb8{10, 20, 30}));
   EXPECT_FLOAT_EQ(out.opacity, 0.2f);
   EXPECT_FLOAT_EQ(out.width, 2.5f);
-  EXPECT_FLOAT_EQ(out.miter_limit, 10.0f);
+  EXPECT_FLOAT_EQ(out.miter_limit, 4.0f);
   EXPECT_EQ(out.cap, core::LineCap::Square);
   EXPECT_EQ(out.join, core::LineJoin::Bevel);
   ASSERT_TRUE(out.dash);
