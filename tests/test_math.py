@@ -145,6 +145,87 @@ def test_unknown_commands_listed(scene, label, expected):
     assert scene.math_unknown_commands(label, 10.0) == expected
 
 
+@pytest.mark.parametrize(
+    "label, expected",
+    [
+        ("$\\left\\lgroup x \\right\\rgroup \\bigl\\lbrack y \\bigr\\rbrack \\lmoustache$", []),
+        ("$\\left\\foo x \\sfrac \\right\\bar$", ["foo", "sfrac", "bar"]),
+        ("$\\Bigl\\baz x \\Bigr)$ $\\right\\qux$", ["baz", "qux"]),
+        ("$\\left( x \\right\\", [""]),  # the label ends in math with a bare backslash
+    ],
+)
+def test_delimiter_names_known_or_listed(scene, fontset, label, expected):
+    assert scene.math_unknown_commands(label, 10.0) == expected
+
+
+def png_of(label, size=20.0, dpi=144.0):
+    from PIL import Image
+    import io
+
+    page = core.Scene(200, 120)
+    page.add_math(20.0, 70.0, label, size)
+    return Image.open(io.BytesIO(page.to_png(dpi=dpi))).convert("L")
+
+
+@pytest.mark.parametrize(
+    "named, plain",
+    [
+        ("$\\left\\lbrack x \\right\\rbrack$", "$\\left[ x \\right]$"),
+        ("$\\left\\lbrace x \\right\\rbrace$", "$\\left\\{ x \\right\\}$"),
+        ("$\\left\\lvert x \\right\\rvert$", "$\\left| x \\right|$"),
+        ("$\\left\\| x \\right\\rVert$", "$\\left\u2016 x \\right\u2016$"),
+        ("$\\left\\lgroup x \\right\\rgroup$", "$\\left\u27ee x \\right\u27ef$"),
+        ("$\\left\\lmoustache x \\right\\rmoustache$", "$\\left\u23b0 x \\right\u23b1$"),
+        ("$\\lbrack x \\rbrack + \\lvert y \\rvert$", "$[x] + |y|$"),
+    ],
+)
+def test_delimiter_names_draw_their_character(fontset, named, plain):
+    drawn = png_of(named)
+    assert drawn.tobytes() == png_of(plain).tobytes()
+
+    def ink_width(image):
+        left, _, right, _ = image.point(lambda v: 255 if v < 250 else 0).getbbox()
+        return right - left
+
+    assert ink_width(drawn) > ink_width(png_of("$x$")) + 8  # the delimiters are really drawn
+
+
+@pytest.mark.parametrize(
+    "label",
+    [
+        "$\\sqrt[3]{x}$",
+        "$\\sqrt[n]{\\frac{a}{b}}$",
+        "$\\sqrt[3]{\\sqrt[3]{y}}$",
+        "$\\left\\lgroup x \\right\\rgroup$",
+        "$\\left\\lbrack \\frac{a}{b} \\right\\rbrack$",
+        "$\\left\\lmoustache x \\right\\rmoustache$",
+        "$\\Biggl\\lVert x \\Biggr\\rVert$",
+        "$\\bigl\\lbrace y \\bigr\\rbrace$",
+        "$\\left\\Uparrow \\frac{1}{2} \\right\\Downarrow$",
+    ],
+)
+def test_ink_stays_inside_the_measured_box(scene, fontset, label):
+    size, x0, baseline, scale = 20.0, 20.0, 70.0, 2.0
+    w, ascent, depth = scene.measure_math(label, size)
+    ink = png_of(label, size, 72.0 * scale).point(lambda v: 255 if v < 250 else 0).getbbox()
+    assert ink is not None
+    left, top, right, bottom = ink  # right and bottom are exclusive
+    assert top >= (baseline - ascent) * scale - 1, (ink, ascent)
+    assert bottom <= (baseline + depth) * scale + 1, (ink, depth)
+    assert left >= x0 * scale - 1
+    assert right <= (x0 + w) * scale + 3  # an italic letter may overhang its advance
+    if "sqrt[" in label:  # no more room above than the radical's own extra ascender
+        value, upem = math_constants(fontset)
+        extra = value("RadicalExtraAscender") * size / upem
+        assert top <= (baseline - ascent + extra) * scale + 1, (ink, ascent)
+
+
+def test_big_delimiters_reach_their_heights(scene, fontset):
+    heights = [sum(scene.measure_math(f"$\\{name}($", 10.0)[1:]) for name in ("big", "Big", "bigg", "Bigg")]
+    assert heights == sorted(heights) and heights[-1] > heights[0]
+    assert heights[0] >= 8.5 - 1e-3
+
+
 def test_unknown_command_rendered_as_its_letters(scene):
     assert width(scene, "$\\sfrac$") == pytest.approx(width(scene, "$\\mathrm{sfrac}$"))
 
@@ -165,7 +246,7 @@ VOCABULARY = [
     "{pmatrix}", "{cases}", "{matrix}", "\\text", "\\operatorname", "\\sin", "\\lim",
     "\\mathrm", "\\mathbb", "\\mathcal", "\\mathfrak", "\\mathtt", "\\textcolor", "\\colorbox",
     "{#f00}", "\\hat", "\\widetilde", "\\vec", "\\ddot", "\\sum", "\\int", "\\prod", "\\alpha",
-    "\\leq", "\\infty", "\\cdots", "\\langle", "\\displaystyle", "\\limits", "\\nolimits",
+    "\\leq", "\\infty", "\\cdots", "\\langle", "\\lgroup", "\\rbrack", "\\bigl", "\\Biggm", "\\displaystyle", "\\limits", "\\nolimits",
     "\\,", "\\!", "\\quad", "\\\\", "\\{", "\\foo", "^", "_", "&", "{", "}", "[", "]", "(", ")",
     "$", "\\", "\\$", " ", "x", "2", "+", "-", "=", "|", ".",
 ]

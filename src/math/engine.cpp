@@ -120,13 +120,14 @@ ArgRange read_arg(const Engine& engine, size_t start, size_t end) {
 DelimToken read_delim(const Engine& engine, size_t start, size_t end) {
   end = std::min(end, engine.text.size());
   const size_t pos = skip_spaces(engine, start, end);
-  if (pos >= end) return {U'.', pos};
+  if (pos >= end) return {U'.', pos, std::nullopt};
   if (engine.text[pos] == U'\\') {
     const CommandToken token = read_command(engine, pos);
-    return {delimiter(token.name).value_or(U'.'), token.next};
+    if (const auto delim = delimiter(token.name)) return {*delim, token.next, std::nullopt};
+    return {U'.', token.next, token.name};
   }
-  // Single characters outside the table stand for themselves, as do those inside it.
-  return {engine.text[pos], pos + 1};
+  // A character stands for itself.
+  return {engine.text[pos], pos + 1, std::nullopt};
 }
 
 RightMatch read_until_right(const Engine& engine, size_t start, size_t end) {
@@ -143,14 +144,13 @@ RightMatch read_until_right(const Engine& engine, size_t start, size_t end) {
       ++depth;
     } else if (token.name == "right") {
       if (depth == 0) {
-        const DelimToken right = read_delim(engine, token.next, end);
-        return {start, pos, right.delim, right.next};
+        return {start, pos, read_delim(engine, token.next, end)};
       }
       --depth;
     }
     pos = token.next;
   }
-  return {start, end, U'.', end};
+  return {start, end, {U'.', end, std::nullopt}};
 }
 
 }  // namespace veltrano::math

@@ -81,13 +81,13 @@ ArgRange read_arg(const Engine& engine, size_t start, size_t end);
 struct DelimToken {
   char32_t delim;  // '.' for none
   size_t next;
+  std::optional<std::string> unknown;  // a command name that is no delimiter
 };
 DelimToken read_delim(const Engine& engine, size_t start, size_t end);
 
 struct RightMatch {
   size_t body_start, body_end;
-  char32_t right;
-  size_t next;
+  DelimToken right;
 };
 RightMatch read_until_right(const Engine& engine, size_t start, size_t end);
 

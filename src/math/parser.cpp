@@ -321,6 +321,31 @@ void put_color_box(Layout& layout, core::Color color, float size) {
   layout.draws.insert(layout.draws.begin(), std::move(box));
 }
 
+void note_unknown(Engine& engine, const DelimToken& token) {
+  if (token.unknown) engine.unknown.push_back(*token.unknown);
+}
+
+struct BigDelimiter {
+  float height;  // of the delimiter, in units of the size
+  AtomClass cls;
+};
+
+// \big, \Big, \bigg and \Bigg with their l, r and m forms, at plain TeX's heights.
+std::optional<BigDelimiter> big_delimiter(std::string_view name) {
+  constexpr std::pair<std::string_view, float> kSizes[] = {
+      {"Bigg", 1.75f}, {"bigg", 1.45f}, {"Big", 1.15f}, {"big", 0.85f}};
+  for (const auto& [stem, height] : kSizes) {
+    if (!name.starts_with(stem)) continue;
+    const std::string_view suffix = name.substr(stem.size());
+    if (suffix.empty()) return BigDelimiter{height, AtomClass::Ord};
+    if (suffix == "l") return BigDelimiter{height, AtomClass::Open};
+    if (suffix == "r") return BigDelimiter{height, AtomClass::Close};
+    if (suffix == "m") return BigDelimiter{height, AtomClass::Rel};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 CommandResult sqrt_item(Engine& engine, size_t next, size_t end, const ParseState& state) {
   std::optional<Layout> index;
   size_t arg_start = next;
@@ -370,12 +395,25 @@ CommandResult parse_command(Engine& engine, size_t backslash, size_t end, const 
   if (name == "sqrt") return sqrt_item(engine, next, end, state);
   if (name == "left") {
     const DelimToken left = read_delim(engine, next, end);
+    note_unknown(engine, left);
     const RightMatch match = read_until_right(engine, left.next, end);
     Layout body = parse_box(engine, match.body_start, match.body_end, state);
-    Layout box = make_delim(engine, std::move(body), left.delim, match.right, size);
-    return {make_item(std::move(box), AtomClass::Inner, match.next), match.next};
+    note_unknown(engine, match.right);
+    Layout box = make_delim(engine, std::move(body), left.delim, match.right.delim, size);
+    return {make_item(std::move(box), AtomClass::Inner, match.right.next), match.right.next};
   }
-  if (name == "right") return {std::nullopt, read_delim(engine, next, end).next};
+  if (name == "right") {
+    const DelimToken right = read_delim(engine, next, end);
+    note_unknown(engine, right);
+    return {std::nullopt, right.next};
+  }
+  if (const auto big = big_delimiter(name)) {
+    const DelimToken delim = read_delim(engine, next, end);
+    note_unknown(engine, delim);
+    if (delim.delim == U'.') return {std::nullopt, delim.next};
+    Layout box = stretchy_delim(engine, delim.delim, size, big->height * size, engine.axis(size));
+    return {make_item(std::move(box), big->cls, delim.next), delim.next};
+  }
   if (name == "begin") return environment_item(engine, next, end, state);
   if (name == "text") {
     const ArgRange a = read_arg(engine, next, end);

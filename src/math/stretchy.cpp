@@ -117,8 +117,9 @@ Layout make_radical(const Engine& engine, Layout radicand, std::optional<Layout>
         ? static_cast<float>(engine.math.constant(RadicalDegreeBottomRaisePercent)) / 100.0f
         : 0.6f;
     const float x = std::max(offset - std::max(kern_after, 0.0f) - index->width, 0.0f);
-    const float y = -(raise_percent * rule_top + index->depth);
-    place(out.draws, std::move(*index), x, y);
+    const float raise = raise_percent * rule_top + index->depth;
+    out.ascent = std::max(out.ascent, raise + index->ascent);
+    place(out.draws, std::move(*index), x, -raise);
   }
   return out;
 }

@@ -79,8 +79,19 @@ constexpr NamedSymbol kSymbols[] = {
     {"to", 0x2192, Rel}, {"uparrow", 0x2191, Rel}, {"updownarrow", 0x2195, Rel},
     {"vdash", 0x22A2, Rel},
 
-    {"langle", 0x27E8, Open}, {"lceil", 0x2308, Open}, {"lfloor", 0x230A, Open},
-    {"rangle", 0x27E9, Close}, {"rceil", 0x2309, Close}, {"rfloor", 0x230B, Close},
+    {"Downarrow", 0x21D3, Rel}, {"Uparrow", 0x21D1, Rel}, {"Updownarrow", 0x21D5, Rel},
+
+    // Delimiters also stand alone, with TeX's classes.
+    {"arrowvert", 0x23D0, Ord}, {"Arrowvert", 0x2016, Ord}, {"backslash", U'\\', Ord},
+    {"bracevert", 0x23AA, Ord}, {"vert", U'|', Ord}, {"Vert", 0x2016, Ord},
+    {"langle", 0x27E8, Open}, {"lbrace", U'{', Open}, {"lbrack", U'[', Open},
+    {"lceil", 0x2308, Open}, {"lfloor", 0x230A, Open}, {"lgroup", 0x27EE, Open},
+    {"llbracket", 0x27E6, Open}, {"lmoustache", 0x23B0, Open}, {"lvert", U'|', Open},
+    {"lVert", 0x2016, Open},
+    {"rangle", 0x27E9, Close}, {"rbrace", U'}', Close}, {"rbrack", U']', Close},
+    {"rceil", 0x2309, Close}, {"rfloor", 0x230B, Close}, {"rgroup", 0x27EF, Close},
+    {"rrbracket", 0x27E7, Close}, {"rmoustache", 0x23B1, Close}, {"rvert", U'|', Close},
+    {"rVert", 0x2016, Close},
     {"ldots", 0x2026, Punct},
     {"cdots", 0x22EF, Inner}, {"ddots", 0x22F1, Inner}, {"dots", 0x2026, Inner},
     {"vdots", 0x22EE, Inner},
@@ -112,12 +123,19 @@ constexpr std::string_view kAccents[] = {
     "breve", "bar", "overline", "vec", "dot", "ddot",
 };
 
+// Names after \left, \right and \big...; single characters stand for themselves, except
+// that \| is the double bar as in TeX.
 constexpr std::pair<std::string_view, char32_t> kDelimiters[] = {
     {"(", U'('}, {")", U')'}, {".", U'.'}, {"/", U'/'}, {"[", U'['}, {"]", U']'},
-    {"{", U'{'}, {"|", U'|'}, {"}", U'}'}, {"vert", U'|'}, {"Vert", 0x2016},
-    {"lbrace", U'{'}, {"rbrace", U'}'}, {"langle", 0x27E8}, {"rangle", 0x27E9},
-    {"lceil", 0x2308}, {"rceil", 0x2309}, {"lfloor", 0x230A}, {"rfloor", 0x230B},
-    {"uparrow", 0x2191}, {"downarrow", 0x2193}, {"backslash", U'\\'},
+    {"{", U'{'}, {"|", 0x2016}, {"}", U'}'},
+    {"arrowvert", 0x23D0}, {"Arrowvert", 0x2016}, {"backslash", U'\\'}, {"bracevert", 0x23AA},
+    {"downarrow", 0x2193}, {"Downarrow", 0x21D3}, {"langle", 0x27E8}, {"lbrace", U'{'},
+    {"lbrack", U'['}, {"lceil", 0x2308}, {"lfloor", 0x230A}, {"lgroup", 0x27EE},
+    {"llbracket", 0x27E6}, {"lmoustache", 0x23B0}, {"lvert", U'|'}, {"lVert", 0x2016},
+    {"rangle", 0x27E9}, {"rbrace", U'}'}, {"rbrack", U']'}, {"rceil", 0x2309},
+    {"rfloor", 0x230B}, {"rgroup", 0x27EF}, {"rmoustache", 0x23B1}, {"rrbracket", 0x27E7},
+    {"rvert", U'|'}, {"rVert", 0x2016}, {"uparrow", 0x2191}, {"Uparrow", 0x21D1},
+    {"updownarrow", 0x2195}, {"Updownarrow", 0x21D5}, {"vert", U'|'}, {"Vert", 0x2016},
 };
 
 // TeX's inter-atom spacing: 0 none, 1 thin, 2 medium, 3 thick; negative only at level 0.

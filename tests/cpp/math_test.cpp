@@ -130,19 +130,41 @@ TEST(Tokenizer, ReadDelimUsesNamesAndCharacters) {
   EXPECT_EQ(read_delim(f.engine, 0, n).delim, char32_t{0x27E8});
   EXPECT_EQ(read_delim(f.engine, 7, n).delim, U'(');
   EXPECT_EQ(read_delim(f.engine, 9, n).delim, U'<');
-  EXPECT_EQ(read_delim(f.engine, 11, n).delim, U'.');
-  EXPECT_EQ(read_delim(f.engine, 16, n).delim, U'.');
+  const DelimToken foo = read_delim(f.engine, 11, n);
+  EXPECT_EQ(foo.delim, U'.');
+  EXPECT_EQ(foo.unknown, "foo");
+  const DelimToken empty = read_delim(f.engine, 16, n);
+  EXPECT_EQ(empty.delim, U'.');
+  EXPECT_FALSE(empty.unknown);
+}
+
+TEST(Tokenizer, TexDelimiterNames) {
+  const std::pair<const char*, char32_t> cases[] = {
+      {"\\lbrack", U'['},       {"\\rbrack", U']'},       {"\\lbrace", U'{'},
+      {"\\rbrace", U'}'},       {"\\lvert", U'|'},        {"\\rvert", U'|'},
+      {"\\|", 0x2016},          {"\\lVert", 0x2016},      {"\\rVert", 0x2016},
+      {"\\lgroup", 0x27EE},     {"\\rgroup", 0x27EF},     {"\\lmoustache", 0x23B0},
+      {"\\rmoustache", 0x23B1}, {"\\Uparrow", 0x21D1},    {"\\updownarrow", 0x2195},
+      {"\\backslash", U'\\'},   {"|", U'|'},              {"\\{", U'{'},
+  };
+  for (const auto& [text, expected] : cases) {
+    Fixture f(text);
+    const DelimToken token = read_delim(f.engine, 0, f.engine.text.size());
+    EXPECT_EQ(token.delim, expected) << text;
+    EXPECT_FALSE(token.unknown) << text;
+    EXPECT_EQ(token.next, f.engine.text.size()) << text;
+  }
 }
 
 TEST(Tokenizer, ReadUntilRightSkipsNestedPairs) {
   Fixture f("a\\left(b\\right)c\\right]d");
   const RightMatch m = read_until_right(f.engine, 0, f.engine.text.size());
   EXPECT_EQ(m.body_end, 16u);
-  EXPECT_EQ(m.right, U']');
-  EXPECT_EQ(m.next, 23u);
+  EXPECT_EQ(m.right.delim, U']');
+  EXPECT_EQ(m.right.next, 23u);
   Fixture open("x\\left(");
   const RightMatch none = read_until_right(open.engine, 0, open.engine.text.size());
-  EXPECT_EQ(none.right, U'.');
+  EXPECT_EQ(none.right.delim, U'.');
   EXPECT_EQ(none.body_end, open.engine.text.size());
 }
 
@@ -233,6 +255,32 @@ TEST(Parser, UnknownCommandsRenderTheirLettersAndAreListed) {
   const auto items = f.items();
   EXPECT_EQ(f.engine.unknown, (std::vector<std::string>{"sfrac", "{", "sfrac", ""}));
   EXPECT_EQ(items.front().layout.draws.size(), 5u);  // s f r a c
+}
+
+TEST(Parser, UnknownDelimiterNamesAreListedInOrder) {
+  Fixture f("\\left\\foo x \\sfrac \\right\\bar \\bigl\\baz \\right\\qux \\left\\lgroup y");
+  f.items();
+  EXPECT_EQ(f.engine.unknown, (std::vector<std::string>{"foo", "sfrac", "bar", "baz", "qux"}));
+}
+
+TEST(Parser, BigDelimitersGrowWithTheirName) {
+  const float size = 10;
+  float previous = 0;
+  for (const char* name : {"\\bigl(", "\\Bigl(", "\\biggl(", "\\Biggl("}) {
+    Fixture f(name);
+    const auto items = f.items(size);
+    ASSERT_EQ(items.size(), 1u) << name;
+    EXPECT_EQ(items[0].cls, AtomClass::Open) << name;
+    const float height = items[0].layout.ascent + items[0].layout.depth;
+    EXPECT_GT(height, previous) << name;
+    previous = height;
+  }
+  EXPECT_EQ(Fixture("\\bigr)").items()[0].cls, AtomClass::Close);
+  EXPECT_EQ(Fixture("\\Bigm|").items()[0].cls, AtomClass::Rel);
+  EXPECT_TRUE(Fixture("\\big.").items().empty());
+  Fixture f("\\bigcup");
+  EXPECT_EQ(f.items()[0].cls, AtomClass::Op);
+  EXPECT_TRUE(f.engine.unknown.empty());
 }
 
 TEST(Parser, LimitsCommandsSetTheLastItem) {
