@@ -1,10 +1,14 @@
 """Text as independent readers see it: where poppler and librsvg draw our glyphs, and what
 pdftotext and pypdf extract from our PDFs."""
 
+import io
+import re
+
 import pytest
+from pypdf import PdfReader
 
 import _veltrano_core as core
-from readers import ink_box, pdf_pixels, png_pixels
+from readers import ink_box, pdf_pixels, pdf_text, png_pixels
 
 MARKED = {
     "acute": "x\u0301",
@@ -28,3 +32,32 @@ def test_marks_sit_where_poppler_draws_them(text, tmp_path):
     png = png_pixels(scene, dpi=144)
     ours, poppler = ink_box(png), ink_box(pdf_pixels(scene, tmp_path, png))
     assert max(abs(a - b) for a, b in zip(ours, poppler)) <= 1, (ours, poppler)
+
+
+def extracted(scene, tmp_path):
+    """The page text as pdftotext and pypdf give it, without the bidi embedding controls
+    poppler wraps right-to-left lines in."""
+    poppler = pdf_text(scene, tmp_path)
+    pypdf = PdfReader(io.BytesIO(scene.to_pdf())).pages[0].extract_text()
+    return [re.sub("[\u202a-\u202e]", "", text).strip() for text in (poppler, pypdf)]
+
+
+RIGHT_TO_LEFT = {"hebrew": "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd",
+                 "arabic": "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"}
+
+
+@pytest.mark.parametrize("text", RIGHT_TO_LEFT.values(), ids=RIGHT_TO_LEFT.keys())
+def test_right_to_left_runs_extract_in_logical_order(text, tmp_path):
+    assert extracted(text_scene(text, size=20, width=300), tmp_path) == [text, text]
+
+
+MARKED_AND_LIGATED = dict(MARKED, ligatures="fi ffl office",
+                          pointed="\u05d1\u05b0\u05bc\u05e8\u05b5\u05d0\u05e9\u05c1\u05b4\u05d9\u05ea")
+
+
+@pytest.mark.parametrize("text", MARKED_AND_LIGATED.values(), ids=MARKED_AND_LIGATED.keys())
+def test_every_character_of_a_cluster_is_extracted_once(text, tmp_path):
+    # Where the readers put a right-to-left mark relative to its base is their own heuristic;
+    # that every character comes back once, and nothing made up from glyph ids, is ours.
+    for reader_text in extracted(text_scene(text, size=20, width=300), tmp_path):
+        assert sorted(reader_text.replace(" ", "")) == sorted(text.replace(" ", "")), reader_text

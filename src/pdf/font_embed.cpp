@@ -92,7 +92,10 @@ std::unique_ptr<EmbeddedFont> EmbeddedFont::load(const core::SharedBytes& bytes,
 uint16_t EmbeddedFont::use(uint16_t glyph_id, std::string_view text) {
   if (glyph_id >= glyph_count_) glyph_id = 0;
   used_[glyph_id] = 1;
-  if (!text.empty()) texts_.try_emplace(glyph_id, text);
+  // A glyph shown only without text maps to no text: extractors would otherwise make up
+  // characters from its glyph id.
+  const auto [it, added] = texts_.try_emplace(glyph_id, text);
+  if (!added && it->second.empty()) it->second = text;
   return glyph_id;
 }
 

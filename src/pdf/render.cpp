@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "pdf/glyph_text.hpp"
 #include "svg/image_size.hpp"
 
 namespace veltrano::pdf {
@@ -121,15 +122,14 @@ std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run) {
   std::vector<GlyphRecord> records;
   records.reserve(run.glyphs.size());
   const float size = run.size;
-  const auto text_len = static_cast<uint32_t>(std::min<size_t>(run.text.size(), UINT32_MAX));
+  const std::vector<TextRange> texts = glyph_text_ranges(run);
   float pen = 0;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     const core::PositionedGlyph& g = run.glyphs[i];
-    const uint32_t next = i + 1 < run.glyphs.size() ? run.glyphs[i + 1].cluster : text_len;
     GlyphRecord r;
     r.glyph_id = g.glyph_id;
-    r.text_start = g.cluster;
-    r.text_end = std::min(text_len, std::max(next, g.cluster));
+    r.text_start = texts[i].start;
+    r.text_end = texts[i].end;
     r.x_advance = g.advance / size;
     r.x_offset = (g.x - pen) / size;
     r.y_offset = -g.y / size;

@@ -228,15 +228,19 @@ TEST(GlyphRecords, LaterRunCarriesEarlierAdvanceInItsOffset) {
   EXPECT_FLOAT_EQ(pdf::glyph_records(second)[0].x_offset, 2.5f);
 }
 
-TEST(GlyphRecords, ClusterGoingBackwardsGivesEmptyRange) {
+TEST(GlyphRecords, RightToLeftClustersKeepTheirOwnText) {
   core::GlyphRun run;
-  run.text = "ab";
+  run.text = "abcd";
   run.size = 10;
-  run.glyphs = {{0, 0, 5, 1, 1}, {5, 0, 5, 0, 2}};
+  // Visual order of "a", "bc" (two glyphs, no font to pair them with characters) and "d".
+  run.glyphs = {{0, 0, 5, 3, 1}, {5, 0, 0, 1, 2}, {5, 0, 5, 1, 3}, {10, 0, 5, 0, 4}};
   const auto records = pdf::glyph_records(run);
-  EXPECT_EQ(records[0].text_start, 1u);
-  EXPECT_EQ(records[0].text_end, 1u);
-  EXPECT_EQ(records[1].text_end, 2u);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{3, 4}, {1, 1}, {1, 3}, {0, 1}};
+  ASSERT_EQ(records.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(records[i].text_start, expected[i].first) << i;
+    EXPECT_EQ(records[i].text_end, expected[i].second) << i;
+  }
 }
 
 TEST(RenderInto, RejectsPageSizesThatAreNotPositive) {
