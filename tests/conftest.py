@@ -1,3 +1,4 @@
+import importlib.util
 import os
 import subprocess
 import sys
@@ -13,6 +14,15 @@ PROJECT_ROOT = Path(__file__).resolve().parents[1]
 def font_dir() -> Path:
     """The folder the built-in fonts were embedded from."""
     return Path(os.environ.get("VELTRANO_FONT_DIR", PROJECT_ROOT.parent / "shared" / "fonts"))
+
+
+@pytest.fixture(scope="session")
+def gallery():
+    """The example gallery module (examples/gallery.py), loaded once."""
+    spec = importlib.util.spec_from_file_location("gallery", PROJECT_ROOT / "examples" / "gallery.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 @pytest.fixture

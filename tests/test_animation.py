@@ -53,18 +53,89 @@ def test_gif_played_once_has_no_loop_block():
     assert "loop" not in Image.open(io.BytesIO(data)).info
 
 
-def test_gif_photo_like_frame_is_quantized_with_bounded_error():
-    scene = Scene(128, 128)
-    for y in range(0, 128, 4):
-        for x in range(0, 128, 4):
-            colour = (2 * x, 2 * y, 255 - x - y // 2, 255)
-            scene.add_path([(x, y), (x + 4, y), (x + 4, y + 4), (x, y + 4)], fill_color=colour)
-    gif = Image.open(io.BytesIO(scenes_to_gif([scene], 1.0, 10))).convert("RGB")
-    png = Image.open(io.BytesIO(scene.to_png(dpi=72))).convert("RGB")
-    assert len(png.getcolors(1 << 16)) > 256
-    assert len(gif.getcolors(1 << 16)) <= 256
-    difference = np.abs(np.asarray(gif, dtype=int) - np.asarray(png, dtype=int))
-    assert difference.mean() < 8
+def gif_and_source(scenes, scale):
+    """Every frame of our GIF decoded by Pillow, with the PNG render of its scene at the same
+    pixel size, as int arrays [y, x, rgb]."""
+    gif = Image.open(io.BytesIO(scenes_to_gif(scenes, scale, 5)))
+    for gif_frame, scene in zip(ImageSequence.Iterator(gif), scenes):
+        png = Image.open(io.BytesIO(scene.to_png(dpi=72 * scale))).convert("RGB")
+        yield np.asarray(gif_frame.convert("RGB"), dtype=int), np.asarray(png, dtype=int)
+
+
+def colour_count(pixels):
+    return np.unique(pixels[..., 0] << 16 | pixels[..., 1] << 8 | pixels[..., 2]).size
+
+
+def marker(scene, x, y, colour, radius=3.0):
+    outline = [(x + radius * np.cos(t * np.pi / 8), y + radius * np.sin(t * np.pi / 8))
+               for t in range(16)]
+    scene.add_path(outline, fill_color=colour, close=True)
+
+
+TAB10 = [(31, 119, 180), (255, 127, 14), (44, 160, 44), (214, 39, 40), (148, 103, 189),
+         (140, 86, 75), (227, 119, 194), (127, 127, 127), (188, 189, 34), (23, 190, 207)]
+
+
+def wave_with_few_markers():
+    scene = Scene(300, 200)
+    scene.add_path([(10 + i, 100 + 60 * np.sin(i / 20)) for i in range(281)],
+                   stroke_color=(31, 119, 180, 255), stroke_width=2.0)
+    scene.add_path([(10, 30), (290, 170)], stroke_color=(0, 0, 0, 255), stroke_width=0.8)
+    for x, y in [(60, 50), (150, 150), (240, 60)]:
+        marker(scene, x, y, (214, 39, 40, 255))
+    return [scene], [(214, 39, 40), (31, 119, 180), (0, 0, 0), (255, 255, 255)]
+
+
+def tab10_scatter():
+    rng = np.random.default_rng(7)
+    scenes = []
+    for _ in range(2):
+        scene = Scene(300, 200)
+        for i in range(300):
+            marker(scene, rng.uniform(10, 290), rng.uniform(10, 190), TAB10[i % 10] + (255,))
+        scenes.append(scene)
+    return scenes, TAB10 + [(255, 255, 255)]
+
+
+@pytest.mark.parametrize("scenes_and_solids", [wave_with_few_markers, tab10_scatter, "gallery"])
+def test_gif_plot_frames_keep_their_colours(scenes_and_solids, gallery):
+    if scenes_and_solids == "gallery":
+        scenes = gallery.travelling_wave()[::6]
+        solids = [c[:3] for c in (gallery.BLUE, gallery.RED, gallery.BLACK)] + [(255, 255, 255)]
+    else:
+        scenes, solids = scenes_and_solids()
+    for gif, source in gif_and_source(scenes, 1.5):
+        assert colour_count(source) > 256  # really quantized
+        error = np.abs(gif - source).max(axis=2)
+        solid = np.zeros(error.shape, bool)
+        for colour in solids:
+            solid |= (source == colour).all(axis=2)
+        assert solid.sum() > 0.5 * solid.size
+        assert error[solid].max() <= 8
+        assert (error > 40).mean() <= 0.001
+
+
+def photo_like(seed, width=200, height=150):
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:height, 0:width]
+    smooth = np.stack([128 + 100 * np.sin(x / 30), 128 + 100 * np.cos(y / 25 + x / 70),
+                       255 * (x + y) / (width + height)], axis=2)
+    pixels = np.clip(smooth + rng.normal(0, 12, smooth.shape), 0, 255).astype(np.uint8)
+    rgba = np.concatenate([pixels, np.full((height, width, 1), 255, np.uint8)], axis=2)
+    scene = Scene(width, height)
+    scene.add_image(rgba.tobytes(), width, height, 0, 0, width, height)
+    return scene
+
+
+def test_gif_photo_like_frames_are_as_close_as_median_cut():
+    scenes = [photo_like(1), photo_like(2)]
+    for gif, source in gif_and_source(scenes, 1.0):
+        assert colour_count(source) > 10000
+        assert colour_count(gif) <= 256
+        median_cut = Image.fromarray(source.astype(np.uint8)).quantize(
+            256, method=Image.Quantize.MEDIANCUT)
+        peer = np.asarray(median_cut.convert("RGB"), dtype=int)
+        assert np.abs(gif - source).mean() <= np.abs(peer - source).mean()
 
 
 def test_apng_chunks_and_sequence_numbers():

@@ -16,8 +16,8 @@ struct IndexedFrame {
 };
 
 // Converts RGBA pixels (alpha only tells transparent from opaque) into an indexed frame: an
-// exact palette when at most 256 colours occur, else a NeuQuant palette learnt with
-// `sample_factor`. Pixels with alpha 0 all take one reserved transparent entry.
-IndexedFrame index_rgba_frame(std::span<const uint8_t> rgba, int sample_factor);
+// exact palette when at most 256 colours occur, else the palette `Quantizer` chooses. Pixels
+// with alpha 0 all take one reserved transparent entry.
+IndexedFrame index_rgba_frame(std::span<const uint8_t> rgba);
 
 }  // namespace veltrano::gif

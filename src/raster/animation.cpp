@@ -15,7 +15,6 @@ namespace veltrano::raster {
 namespace {
 
 constexpr uint32_t kGifLimit = 65535;
-constexpr int kGifSampleFactor = 10;
 
 // Rendering fails only on the raster's size, so checking every frame's size first reports
 // what rendering them all would; each frame is then drawn and converted in one task, and
@@ -50,7 +49,7 @@ std::vector<uint8_t> scenes_to_gif(std::span<const core::Scene* const> scenes, d
     if (size != first) throw Error(size_mismatch(first, size));
   }
   const auto indexed = parallel::map_collect(scenes.size(), [&](size_t i) {
-    return gif::index_rgba_frame(render_pixmap(*scenes[i], false, scale).data, kGifSampleFactor);
+    return gif::index_rgba_frame(render_pixmap(*scenes[i], false, scale).data);
   });
   return gif::encode_gif(indexed, static_cast<uint16_t>(first.width),
                          static_cast<uint16_t>(first.height), delay_cs, infinite);

@@ -7,7 +7,7 @@
 
 #include "gif/gif_encode.hpp"
 #include "gif/gif_frame.hpp"
-#include "gif/neuquant.hpp"
+#include "gif/quantizer.hpp"
 
 using namespace veltrano::gif;
 
@@ -62,21 +62,11 @@ std::vector<uint8_t> busy_frame(bool with_holes) {
   return rgba;
 }
 
-uint64_t fingerprint(const IndexedFrame& frame) {
-  uint64_t hash = 14695981039346656037ull;
-  auto mix = [&](uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
-  for (const auto& entry : frame.palette) for (uint8_t c : entry) mix(c);
-  for (uint8_t i : frame.indices) mix(i);
-  mix(frame.transparent.value_or(0));
-  mix(frame.transparent.has_value());
-  return hash;
-}
-
 }  // namespace
 
 TEST(GifFrame, FewColoursGetAnExactPalette) {
   const auto rgba = pixels({{255, 0, 0, 255}, {0, 0, 255, 255}, {1, 2, 3, 0}, {255, 0, 0, 255}});
-  const IndexedFrame frame = index_rgba_frame(rgba, 10);
+  const IndexedFrame frame = index_rgba_frame(rgba);
   ASSERT_TRUE(frame.transparent);
   ASSERT_EQ(frame.indices.size(), 4u);
   EXPECT_EQ(frame.indices[0], frame.indices[3]);
@@ -93,7 +83,7 @@ TEST(GifFrame, ManyColoursAreQuantizedCloseToTheSource) {
                                static_cast<uint8_t>((x + y) * 2), 255});
     }
   }
-  const IndexedFrame frame = index_rgba_frame(rgba, 10);
+  const IndexedFrame frame = index_rgba_frame(rgba);
   EXPECT_EQ(frame.palette.size(), 256u);
   EXPECT_FALSE(frame.transparent);
   double error = 0;
@@ -105,7 +95,7 @@ TEST(GifFrame, ManyColoursAreQuantizedCloseToTheSource) {
 
 TEST(GifEncode, StreamStructureReadsBack) {
   const auto rgba = pixels({{10, 20, 30, 255}, {40, 50, 60, 255}});
-  const std::vector<IndexedFrame> frames = {index_rgba_frame(rgba, 10), index_rgba_frame(rgba, 10)};
+  const std::vector<IndexedFrame> frames = {index_rgba_frame(rgba), index_rgba_frame(rgba)};
   for (bool infinite : {true, false}) {
     const std::vector<uint8_t> bytes = encode_gif(frames, 2, 1, 7, infinite);
     ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
@@ -136,33 +126,56 @@ TEST(GifEncode, StreamStructureReadsBack) {
   }
 }
 
-// The quantizer's arithmetic is integer-exact: rewrites of its loops must leave every palette
-// entry and every pixel's index as they are.
-TEST(NeuQuantPalette, LearntColoursAreStable) {
-  std::vector<uint8_t> pixels;
-  for (int i = 0; i < 1200; ++i) {
-    pixels.insert(pixels.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * i / 7),
-                                 static_cast<uint8_t>(255 - i / 5), static_cast<uint8_t>(i)});
+// Saturated patches of a few pixels among thousands of blends keep their exact colours, and
+// every blend lands near its source.
+TEST(Quantizer, SmallSolidPatchesKeepTheirColours) {
+  const std::array<uint8_t, 3> solids[] = {{214, 39, 40}, {44, 160, 44}, {148, 103, 189},
+                                           {255, 255, 255}, {0, 0, 0}};
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 80; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      const int patch = (x / 6 + y / 6) % 40;
+      std::array<uint8_t, 3> c;
+      if (patch < 5) {
+        c = solids[patch];
+      } else {  // a blend of two solids at a coverage that varies per pixel
+        const auto& a = solids[(x + y) % 5];
+        const auto& b = solids[(x * 3 + y * 7 + 1) % 5];
+        const int t = (x * 13 + y * 29) % 256;
+        for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>((a[k] * t + b[k] * (255 - t)) / 255);
+      }
+      rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+    }
   }
-  const NeuQuant quantizer(pixels, 32, 1);
-  const std::vector<std::array<uint8_t, 3>> expected = {
-      {231, 31, 52},   {143, 63, 126},  {203, 13, 103},  {107, 22, 169},  {171, 38, 233},
-      {51, 36, 231},   {30, 51, 161},   {55, 82, 47},    {41, 24, 74},    {120, 27, 71},
-      {172, 63, 52},   {87, 154, 47},   {21, 203, 42},   {39, 134, 132},  {18, 150, 212},
-      {138, 108, 207}, {129, 140, 118}, {151, 212, 42},  {174, 175, 103}, {220, 220, 61},
-      {220, 136, 37},  {195, 107, 87},  {234, 98, 105},  {221, 51, 191},  {212, 146, 222},
-      {224, 160, 160}, {226, 232, 181}, {148, 210, 203}, {86, 144, 205},  {54, 222, 207},
-      {115, 219, 125}, {43, 219, 112}};
-  EXPECT_EQ(quantizer.palette(), expected);
+  const Quantizer quantizer(rgba, 256);
+  ASSERT_LE(quantizer.palette().size(), 256u);
+  for (const auto& solid : solids) {
+    EXPECT_EQ(quantizer.palette()[quantizer.nearest(solid[0], solid[1], solid[2])], solid);
+  }
+  const IndexedFrame frame = index_rgba_frame(rgba);
+  int worst = 0;
+  for (size_t p = 0; p < frame.indices.size(); ++p) {
+    for (int c = 0; c < 3; ++c) {
+      worst = std::max(worst, std::abs(frame.palette[frame.indices[p]][c] - rgba[4 * p + c]));
+    }
+  }
+  EXPECT_LE(worst, 40);
 }
 
-// Fingerprints of the palette and every index, taken from the reference implementation; the
-// frame with holes learns from its opaque pixels only.
-TEST(GifFrame, QuantizedFramesAreStable) {
-  const IndexedFrame opaque = index_rgba_frame(busy_frame(false), 10);
-  EXPECT_EQ(opaque.palette.size(), 256u);
-  EXPECT_EQ(fingerprint(opaque), 0x7a10531799ab1a53u);
-  const IndexedFrame holes = index_rgba_frame(busy_frame(true), 10);
-  EXPECT_EQ(holes.transparent, std::optional<uint8_t>(255));
-  EXPECT_EQ(fingerprint(holes), 0x16f7d2253b689f08u);
+// Holes take the reserved last entry; opaque pixels never map to it.
+TEST(GifFrame, HolesTakeTheTransparentEntryOnly) {
+  const std::vector<uint8_t> rgba = busy_frame(true);
+  const IndexedFrame frame = index_rgba_frame(rgba);
+  ASSERT_EQ(frame.transparent, std::optional<uint8_t>(frame.palette.size() - 1));
+  EXPECT_LE(frame.palette.size(), 256u);
+  for (size_t p = 0; p < frame.indices.size(); ++p) {
+    EXPECT_EQ(frame.indices[p] == *frame.transparent, rgba[4 * p + 3] == 0) << p;
+  }
+}
+
+TEST(Quantizer, DegenerateInputs) {
+  EXPECT_EQ(Quantizer(std::vector<uint8_t>{}, 256).palette().size(), 1u);
+  const auto one = pixels({{7, 8, 9, 255}, {7, 8, 9, 255}, {1, 1, 1, 0}});
+  const Quantizer q(one, 1);
+  EXPECT_EQ(q.palette(), (std::vector<Rgb>{{7, 8, 9}}));
 }
