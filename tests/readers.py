@@ -49,7 +49,7 @@ def svg_pixels(scene, tmp_path, like, name="scene"):
     source.write_text(scene.to_svg(), encoding="utf-8")
     done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(width), "-h", str(height),
                            "-o", str(target), str(source)], capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, done.stderr
+    assert done.returncode == 0 and done.stderr == "", done.stderr
     return on_white(Image.open(target))
 
 

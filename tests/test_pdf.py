@@ -5,6 +5,7 @@ import shutil
 import subprocess
 import threading
 
+import numpy as np
 import pytest
 from PIL import Image
 from pypdf import PdfReader
@@ -161,6 +162,19 @@ def test_sharp_miter_is_cut_where_our_png_cuts_it(tmp_path, width):
     png = png_pixels(s, dpi=144)
     ours, poppler = ink_box(png), ink_box(pdf_pixels(s, tmp_path, png))
     assert max(abs(a - b) for a, b in zip(ours, poppler)) <= 1, (ours, poppler)
+
+
+def test_dashes_too_fine_to_draw_are_written_solid(tmp_path):
+    # 3.4 million dashes along the path: poppler took half a minute over it.
+    s = core.Scene(200, 100)
+    s.add_path([(10, 50), (190, 50)] * 10, stroke_color=BLUE, stroke_width=4, dash=[0.0005, 0.0005])
+    s.add_path([(10, 80), (190, 80)], stroke_color=BLUE, stroke_width=4, dash=[5, 5])
+    content = PdfReader(io.BytesIO(s.to_pdf())).pages[0].get_contents()
+    patterns = [[float(v) for v in operands[0]] for operands, op in content.operations if op == b"d"]
+    assert patterns == [[], [5.0, 5.0]]
+    png = png_pixels(s)
+    poppler = pdf_pixels(s, tmp_path, png)
+    assert (np.abs(poppler - png).max(axis=2) > 64).mean() < 0.01
 
 
 def test_clip_with_lone_move_does_not_clip(tmp_path):

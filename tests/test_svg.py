@@ -1,12 +1,15 @@
 """Scene.to_svg: the exact document text, and what independent readers make of it."""
 
+import re
 import shutil
 import subprocess
 import xml.etree.ElementTree as ET
 
+import numpy as np
 import pytest
 
 from _veltrano_core import Scene
+from readers import png_pixels, svg_pixels
 
 SVG = "{http://www.w3.org/2000/svg}"
 XLINK = "{http://www.w3.org/1999/xlink}"
@@ -322,3 +325,77 @@ def test_text_element_is_escaped_and_positioned_per_glyph():
     assert len(xs) == len(ys) == len("a < b & \"c\" 'd'")
     assert xs[0] == 10.0 and xs == sorted(xs)
     assert set(ys) == {"20.000"}
+
+
+NAN = float("nan")
+BLUE_PIXEL = bytes([0, 0, 255, 255])
+
+
+def drawable_part(scene):
+    scene.add_path(RECT, fill_color=(200, 30, 30, 255), close=True)
+    scene.add_path([(10, 60), (110, 60)], stroke_color=(0, 0, 0, 255), stroke_width=3)
+    scene.add_image(BLUE_PIXEL, 1, 1, 70, 10, 20, 20)
+
+
+DEGENERATE = {
+    "nan point": lambda s: s.add_path([(5, 5), (NAN, 40)], stroke_color=(0, 0, 0, 255), stroke_width=2),
+    "point past f32": lambda s: s.add_path([(5, 5), (1e39, 40)], fill_color=(0, 0, 0, 255), close=True),
+    "nan stroke width": lambda s: s.add_path([(5, 70), (100, 70)], stroke_color=(0, 0, 0, 255), stroke_width=NAN),
+    "negative stroke width": lambda s: s.add_path([(5, 70), (100, 70)], stroke_color=(0, 0, 0, 255), stroke_width=-2),
+    "negative text size": lambda s: s.add_text(60, 50, "Hello", -12),
+    "nan text size": lambda s: s.add_text(60, 50, "Hello", NAN),
+    "nan text origin": lambda s: s.add_text(NAN, 50, "Hello", 12),
+    "nan image rect": lambda s: s.add_image(BLUE_PIXEL, 1, 1, NAN, 5, 10, 10),
+}
+
+
+def group_with_nan_transform(scene):
+    scene.begin_group(1, 0, 0, 1, NAN, 0)
+    scene.add_path(RECT, fill_color=(0, 0, 0, 255), close=True)
+    scene.end_group()
+
+
+@pytest.mark.parametrize("draw", [*DEGENERATE.values(), group_with_nan_transform],
+                         ids=[*DEGENERATE.keys(), "nan transform"])
+def test_geometry_the_raster_skips_is_left_out(tmp_path, draw):
+    reference, scene = Scene(120, 80), Scene(120, 80)
+    drawable_part(reference)
+    drawable_part(scene)
+    draw(scene)
+    document = scene.to_svg()
+    for element in ET.fromstring(document).iter():
+        for name, value in element.attrib.items():
+            if name != f"{XLINK}href":  # base64 data
+                assert not re.search("nan|inf", value, re.IGNORECASE), (name, value)
+            if name in ("font-size", "stroke-width", "width", "height"):
+                assert not value.startswith("-"), (name, value)
+    ours = png_pixels(scene)
+    assert (ours == png_pixels(reference)).all()  # the raster draws none of it
+    assert (np.abs(svg_pixels(scene, tmp_path, ours) - ours).max(axis=2) > 64).mean() < 0.01
+
+
+def test_a_clip_the_raster_cannot_build_does_not_clip(tmp_path):
+    scene = Scene(120, 80)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip=(NAN, 0, 10, 10))
+    drawable_part(scene)
+    scene.end_group()
+    ours = png_pixels(scene)
+    assert ours[25, 35].tolist() == [200, 30, 30]
+    assert (np.abs(svg_pixels(scene, tmp_path, ours) - ours).max(axis=2) > 64).mean() < 0.01
+
+
+@pytest.mark.parametrize("dash", [[NAN, 1.0], [-1.0, 2.0], [0.0, 0.0]])
+def test_dashes_the_raster_cannot_use_stroke_solid(tmp_path, dash):
+    solid, scene = Scene(120, 40), Scene(120, 40)
+    solid.add_path([(10, 20), (110, 20)], stroke_color=(0, 0, 0, 255), stroke_width=4)
+    scene.add_path([(10, 20), (110, 20)], stroke_color=(0, 0, 0, 255), stroke_width=4, dash=dash)
+    assert "stroke-dasharray" not in scene.to_svg()
+    ours = png_pixels(scene)
+    assert (ours == png_pixels(solid)).all()
+    assert (np.abs(svg_pixels(scene, tmp_path, ours) - ours).max(axis=2) > 64).mean() < 0.01
+
+
+@pytest.mark.parametrize("width", [-5.0, NAN, float("inf")])
+def test_page_sizes_that_cannot_be_drawn_give_an_empty_page(width):
+    root = ET.fromstring(Scene(width, 10).to_svg())
+    assert (root.get("width"), root.get("height"), root.get("viewBox")) == ("0pt", "10pt", "0 0 0 10")

@@ -52,6 +52,32 @@ bool usable_dash(const Dash& dash) {
   return !dash.array.empty() && total > 0 && std::isfinite(dash.offset);
 }
 
+// Length of the path's control polygon: an upper bound of the length a dash pattern runs along.
+double control_length(const Path& path) {
+  double length = 0;
+  std::array<float, 2> last{0, 0};
+  for (const PathElem& e : path.elems) {
+    const int n = core::point_count(e.kind);
+    for (int i = 0; i < n; ++i) {
+      if (e.kind != core::SegKind::MoveTo) length += std::hypot(e.pts[i][0] - last[0], e.pts[i][1] - last[1]);
+      last = e.pts[i];
+    }
+  }
+  return length;
+}
+
+// Readers take minutes over a path cut into more dashes than this, which would only show as an
+// evenly grey line; such a path is stroked solid, as the raster renderer strokes it.
+constexpr double max_dashes = 1e6;
+
+std::optional<Dash> drawn_dash(const Stroke& stroke, const Path& path) {
+  if (!stroke.dash || !usable_dash(*stroke.dash)) return std::nullopt;
+  double period = 0;
+  for (const float v : stroke.dash->array) period += v;
+  if (control_length(path) / period > max_dashes) return std::nullopt;
+  return stroke.dash;
+}
+
 bool usable_stroke(const std::optional<Stroke>& stroke) {
   return stroke && std::isfinite(stroke->width) && stroke->width > 0;
 }
@@ -239,7 +265,7 @@ void Document::apply_fill(const Fill& fill) {
   }
 }
 
-void Document::apply_stroke(const Stroke& stroke) {
+void Document::apply_stroke(const Stroke& stroke, const Path& path) {
   GraphicsState& s = state();
   std::string& out = frame().content;
   if (s.stroke != stroke.color) {
@@ -268,9 +294,7 @@ void Document::apply_stroke(const Stroke& stroke) {
     out += " M\n";
     s.miter = miter;
   }
-  std::optional<Dash> dash;
-  if (stroke.dash && usable_dash(*stroke.dash)) dash = stroke.dash;
-  std::string pattern = dash_text(dash);
+  std::string pattern = dash_text(drawn_dash(stroke, path));
   if (s.dash != pattern) {
     out += pattern;
     out += " d\n";
@@ -348,7 +372,7 @@ void Document::draw_path(const Path& path) {
   const bool stroked = usable_stroke(stroke_);
   if (!fill_ && !stroked) return;
   if (fill_) apply_fill(*fill_);
-  if (stroked) apply_stroke(*stroke_);
+  if (stroked) apply_stroke(*stroke_, path);
   apply_alpha(fill_ ? std::optional(fill_->opacity) : std::nullopt,
               stroked ? std::optional(stroke_->opacity) : std::nullopt);
   put_path(path);

@@ -91,7 +91,7 @@ class Document {
   void put_path(const Path& path);
   void include_in_bounds(const Path& path, float stroke_extent);
   void apply_fill(const Fill& fill);
-  void apply_stroke(const Stroke& stroke);
+  void apply_stroke(const Stroke& stroke, const Path& path);
   void apply_alpha(std::optional<float> fill_alpha, std::optional<float> stroke_alpha);
   std::string ext_gstate_name(int fill_milli, int stroke_milli);
   ObjRef write_form(const Frame& frame, std::string_view extra_entries, const double bbox[4]);

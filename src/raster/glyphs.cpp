@@ -76,7 +76,7 @@ hb_draw_funcs_t* pen_funcs() {
 void render_text(const Canvas& canvas, const core::TextNode& node, const Transform& transform,
                  const Mask* mask) {
   for (const core::GlyphRun& run : node.runs) {
-    if (run.glyphs.empty()) continue;
+    if (run.glyphs.empty() || !(run.size > 0)) continue;  // a negative size would mirror
     const fonts::HbFont font = fonts::open_font(run.font);
     if (!font) throw InternalError("text node carries a font that cannot be opened");
     // open_font scales to font units: one em is `upem` units, drawn `size` points tall.

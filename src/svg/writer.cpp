@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "raster/path.hpp"
 #include "raster/png.hpp"
 #include "svg/format.hpp"
 #include "svg/image_size.hpp"
@@ -76,6 +77,31 @@ void path_data_attr(std::string& out, const core::Path& path) {
   out += '"';
 }
 
+// Paths with a coordinate that is not finite in single precision are left out, as the raster
+// renderer leaves them out.
+bool finite_path(const core::Path& path) { return raster::path_is_finite(path); }
+
+// A clip path the raster renderer can build; with any other the children are drawn unclipped.
+bool clips(const core::Path& path) { return raster::build_path(path).has_value(); }
+
+bool finite_f32(double v) { return std::isfinite(static_cast<float>(v)); }
+
+// A stroke the raster renderer draws; other widths draw no stroke.
+bool stroke_is_drawn(const core::Stroke& stroke) { return finite_f32(stroke.width) && stroke.width >= 0; }
+
+// A dash pattern the raster renderer dashes with; with any other the stroke is solid.
+bool dash_is_drawn(const std::vector<float>& dash) {
+  double period = 0;
+  for (const float d : dash) {
+    if (!(d >= 0)) return false;
+    period += d;
+  }
+  return std::isfinite(period) && period > 0;
+}
+
+// Page sizes that cannot be drawn (not finite, negative) give an empty page.
+double page_extent(double points) { return std::isfinite(points) && points > 0 ? points : 0.0; }
+
 enum class Dash : bool { Omit, Write };
 
 // The paint attributes shared by paths and markers, from `fill` on.
@@ -88,7 +114,7 @@ void append_paint(std::string& out, const std::optional<core::Color>& fill,
     attr(out, "fill", "none");
   }
   if (fill_rule == core::FillRule::EvenOdd) attr(out, "fill-rule", "evenodd");
-  if (!stroke) {
+  if (!stroke || !stroke_is_drawn(*stroke)) {
     attr(out, "stroke", "none");
     return;
   }
@@ -99,7 +125,7 @@ void append_paint(std::string& out, const std::optional<core::Color>& fill,
   if (stroke->cap == core::LineCap::Square) attr(out, "stroke-linecap", "square");
   if (stroke->join == core::LineJoin::Round) attr(out, "stroke-linejoin", "round");
   if (stroke->join == core::LineJoin::Bevel) attr(out, "stroke-linejoin", "bevel");
-  if (dash == Dash::Write && stroke->dash) {
+  if (dash == Dash::Write && stroke->dash && dash_is_drawn(*stroke->dash)) {
     open_attr(out, "stroke-dasharray");
     for (size_t i = 0; i < stroke->dash->size(); ++i) {
       if (i > 0) out += ',';
@@ -159,6 +185,7 @@ void SvgWriter::render_node(const core::Node& node) {
 }
 
 void SvgWriter::render(const core::PathNode& node) {
+  if (!finite_path(node.path)) return;
   body_ += "<path";
   path_data_attr(body_, node.path);
   append_paint(body_, node.fill, node.fill_rule, node.stroke, Dash::Write);
@@ -174,7 +201,11 @@ const std::string* SvgWriter::family_of(const core::FontData& font) const {
 
 void SvgWriter::render(const core::TextNode& node) {
   for (const core::GlyphRun& run : node.runs) {
-    if (run.glyphs.empty()) continue;
+    if (run.glyphs.empty() || !(run.size >= 0) || !std::isfinite(run.size)) continue;
+    const bool placed = std::all_of(run.glyphs.begin(), run.glyphs.end(), [&](const core::PositionedGlyph& g) {
+      return finite_f32(node.x + g.x) && finite_f32(node.y - g.y);
+    });
+    if (!placed) continue;
     body_ += "<text";
     // Positions per glyph: ligatures list fewer positions than the text has characters.
     const auto positions = [&](std::string_view name, double origin, auto offset) {
@@ -213,6 +244,7 @@ void SvgWriter::render(const core::ImageNode& node) {
   const double y = std::fmin(node.y0, node.y1);
   const double w = std::fmax(node.x0, node.x1) - x;
   const double h = std::fmax(node.y0, node.y1) - y;
+  if (!finite_f32(x) || !finite_f32(y) || !finite_f32(w) || !finite_f32(h)) return;
 
   const core::ImageData* pixels = &source;
   core::ImageData resampled;
@@ -241,7 +273,7 @@ void SvgWriter::render(const core::ImageNode& node) {
 }
 
 void SvgWriter::render(const core::MarkersNode& node) {
-  if (node.positions.empty()) return;
+  if (node.positions.empty() || !finite_path(node.marker)) return;
   const std::string id = numbered("m", next_marker_id_++);
   defs_ += "<path";
   attr(defs_, "id", id);
@@ -254,6 +286,7 @@ void SvgWriter::render(const core::MarkersNode& node) {
   const size_t count =
       node.colors ? std::min(node.colors->size(), node.positions.size()) : node.positions.size();
   for (size_t i = 0; i < count; ++i) {
+    if (!finite_f32(node.positions[i].x) || !finite_f32(node.positions[i].y)) continue;
     body_ += "<use";
     open_attr(body_, "xlink:href");
     body_ += '#';
@@ -273,6 +306,11 @@ void SvgWriter::render(const core::MarkersNode& node) {
 
 void SvgWriter::render(const core::Group& group) {
   const core::Affine& g = group.transform;
+  // The raster renderer draws nothing through a transform that is not finite.
+  if (!std::isfinite(g.a) || !std::isfinite(g.b) || !std::isfinite(g.c) || !std::isfinite(g.d) ||
+      !std::isfinite(g.e) || !std::isfinite(g.f)) {
+    return;
+  }
   body_ += "<g";
   if (!(g == core::Affine{})) {  // NaN entries count as different
     open_attr(body_, "transform");
@@ -285,7 +323,7 @@ void SvgWriter::render(const core::Group& group) {
     body_ += ")\"";
   }
   if (group.opacity < 1.0f) fixed_attr(body_, "opacity", group.opacity);
-  if (group.clip) {
+  if (group.clip && clips(group.clip->path)) {
     const std::string id = numbered("clip", next_clip_id_++);
     defs_ += "<clipPath";
     attr(defs_, "id", id);
@@ -322,17 +360,18 @@ std::string to_svg(const core::Scene& scene, double dpi) {
   doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg";
   attr(doc, "xmlns", "http://www.w3.org/2000/svg");
   attr(doc, "xmlns:xlink", "http://www.w3.org/1999/xlink");
+  const double width = page_extent(scene.width), height = page_extent(scene.height);
   open_attr(doc, "width");
-  append_short(doc, scene.width);
+  append_short(doc, width);
   doc += "pt\"";
   open_attr(doc, "height");
-  append_short(doc, scene.height);
+  append_short(doc, height);
   doc += "pt\"";
   open_attr(doc, "viewBox");
   doc += "0 0 ";
-  append_short(doc, scene.width);
+  append_short(doc, width);
   doc += ' ';
-  append_short(doc, scene.height);
+  append_short(doc, height);
   doc += "\">\n";
   if (!style.empty() || !writer.defs().empty()) {
     doc += "<defs>";

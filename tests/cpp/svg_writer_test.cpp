@@ -133,29 +133,59 @@ TEST(SvgWriter, PathAttributesInOrder) {
 
 TEST(SvgWriter, GroupsNestClipsInVisitingOrder) {
   core::Group inner;
-  inner.clip = core::ClipPath{{PathSeg::move_to({1, 1}), PathSeg::close()}, core::FillRule::EvenOdd};
+  inner.clip = core::ClipPath{core::rect_path(1, 1, 2, 2), core::FillRule::EvenOdd};
   core::Group outer;
   outer.transform = {2, 0, 0, 2, 5, -1};
   outer.opacity = 0.25f;
-  outer.clip = core::ClipPath{{PathSeg::move_to({0, 0})}, core::FillRule::NonZero};
+  outer.clip = core::ClipPath{core::rect_path(0, 0, 1, 1), core::FillRule::NonZero};
   outer.children.push_back(Node{inner});
   core::Group after;
-  after.clip = core::ClipPath{};
+  after.clip = core::ClipPath{core::rect_path(0, 0, 3, 3), core::FillRule::NonZero};
   core::Group odd;
-  odd.transform.a = std::numeric_limits<double>::quiet_NaN();
   odd.opacity = std::numeric_limits<float>::quiet_NaN();
   const auto out = write({Node{outer}, Node{after}, Node{core::Group{}}, Node{odd}});
   EXPECT_EQ(out.defs,
-            "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M0.000 0.000\"/></clipPath>\n"
-            "<clipPath id=\"clip1\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M1.000 1.000 Z\" "
-            "clip-rule=\"evenodd\"/></clipPath>\n"
-            "<clipPath id=\"clip2\" clipPathUnits=\"userSpaceOnUse\"><path d=\"\"/></clipPath>\n");
+            "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M0.000 0.000 L1.000 "
+            "0.000 L1.000 1.000 L0.000 1.000 Z\"/></clipPath>\n"
+            "<clipPath id=\"clip1\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M1.000 1.000 L3.000 "
+            "1.000 L3.000 3.000 L1.000 3.000 Z\" clip-rule=\"evenodd\"/></clipPath>\n"
+            "<clipPath id=\"clip2\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M0.000 0.000 L3.000 "
+            "0.000 L3.000 3.000 L0.000 3.000 Z\"/></clipPath>\n");
   EXPECT_EQ(out.body,
             "<g transform=\"matrix(2.000,0.000,0.000,2.000,5.000,-1.000)\" opacity=\"0.250\" "
             "clip-path=\"url(#clip0)\">\n<g clip-path=\"url(#clip1)\">\n</g>\n</g>\n"
             "<g clip-path=\"url(#clip2)\">\n</g>\n"
             "<g>\n</g>\n"
-            "<g transform=\"matrix(NaN,0.000,0.000,1.000,0.000,0.000)\">\n</g>\n");
+            "<g>\n</g>\n");
+}
+
+// What the raster renderer does not draw is left out, so the document stays valid: a clip it
+// cannot build (the children are drawn unclipped), a group placed by a transform that is not
+// finite, paths, markers and text with coordinates that are not finite in single precision.
+TEST(SvgWriter, GeometryTheRasterSkipsIsLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Node> nodes;
+  for (core::Path clip : {core::Path{PathSeg::move_to({0, 0})}, core::Path{},
+                          core::Path{PathSeg::move_to({nan, 0}), PathSeg::line_to({1, 1})}}) {
+    core::Group g;
+    g.clip = core::ClipPath{std::move(clip), core::FillRule::NonZero};
+    nodes.push_back(Node{g});
+  }
+  for (const double bad : {nan, std::numeric_limits<double>::infinity()}) {
+    core::Group placed;
+    placed.transform.e = bad;
+    placed.children.push_back(Node{core::PathNode{core::rect_path(0, 0, 1, 1), {}, Color{}, {}}});
+    nodes.push_back(Node{placed});
+  }
+  nodes.push_back(Node{core::PathNode{core::rect_path(0, 0, 1e39, 1), {}, Color{}, {}}});
+  core::MarkersNode markers;
+  markers.marker = {PathSeg::move_to({0, 0}), PathSeg::line_to({nan, 1})};
+  markers.positions = {{1, 1}};
+  nodes.push_back(Node{markers});
+  nodes.push_back(text_node({run(font_of("F"), "t", {0})}, 1e39));
+  const auto out = write(nodes);
+  EXPECT_EQ(out.defs, "");
+  EXPECT_EQ(out.body, "<g>\n</g>\n<g>\n</g>\n<g>\n</g>\n");
 }
 
 TEST(SvgWriter, MarkersAreOneOutlineAndUses) {
@@ -292,7 +322,7 @@ TEST(SvgDocument, DefsHoldStyleThenClipsAndMarkers) {
   scene.height = 640;
   scene.nodes.push_back(text_node({run(font_of("F"), "t", {0})}));
   core::Group clipped;
-  clipped.clip = core::ClipPath{};
+  clipped.clip = core::ClipPath{core::rect_path(0, 0, 1, 1), core::FillRule::NonZero};
   scene.nodes.push_back(Node{clipped});
   core::begin_group(scene, {});  // still open: not drawn
   scene.append(text_node({run(font_of("open"), "o", {0})}));
@@ -303,7 +333,8 @@ TEST(SvgDocument, DefsHoldStyleThenClipsAndMarkers) {
             "width=\"10.5pt\" height=\"640pt\" viewBox=\"0 0 10.5 640\">\n"
             "<defs><style>\n@font-face{font-family:'VeltranoFont0';src:url(data:font/ttf;base64,Rg==) "
             "format('truetype');}\n</style>"
-            "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"\"/></clipPath>\n"
+            "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M0.000 0.000 L1.000 0.000 "
+            "L1.000 1.000 L0.000 1.000 Z\"/></clipPath>\n"
             "</defs>\n"
             "<text x=\"0.000\" y=\"-0.500\" font-family=\"'VeltranoFont0', sans-serif\" font-size=\"10\" "
             "fill=\"#000000\" xml:space=\"preserve\">t</text>\n"
