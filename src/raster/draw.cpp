@@ -28,8 +28,6 @@ using ToDevice = agg::conv_transform<Source, const Transform>;
 
 // The rasterizer's cells hold 24.8 fixed-point pixel coordinates.
 constexpr double kMaxDeviceExtent = 8'000'000;
-// Farther vertices are treated as degenerate geometry: the clipper's products must stay finite.
-constexpr double kMaxCoordinate = 1e15;
 // More cells than the default limit (4 M) would be dropped silently by the rasterizer.
 constexpr unsigned kCellBlockLimit = 4096;
 // Dashing a path into more pieces than this would only produce an evenly gray line, slowly.
@@ -53,7 +51,8 @@ struct Scratch {
 std::atomic<bool> cell_list_only{false};
 
 bool usable(double x, double y) {
-  return std::abs(x) <= kMaxCoordinate && std::abs(y) <= kMaxCoordinate;  // false for NaN
+  // The clipper's products must stay finite. False for NaN.
+  return std::abs(x) <= kMaxDeviceCoordinate && std::abs(y) <= kMaxDeviceCoordinate;
 }
 
 // Feeds the outline of `source` (device coordinates) to the rasterizer as single edges,

@@ -29,6 +29,9 @@ inline Transform compose(const Transform& outer, const Transform& inner) {
   return t;
 }
 
+// Farther device coordinates are degenerate geometry: a shape that has one draws nothing.
+inline constexpr double kMaxDeviceCoordinate = 1e15;
+
 // Anti-aliased source-over fill with a straight-alpha color.
 void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
                core::FillRule rule, const Transform& transform, const Mask* mask);

@@ -13,6 +13,7 @@
 #include "raster/images.hpp"
 #include "raster/markers.hpp"
 #include "raster/path.hpp"
+#include "raster/render_index.hpp"
 
 namespace veltrano::raster {
 
@@ -55,44 +56,10 @@ uint64_t add_saturating(uint64_t a, uint64_t b) {
 
 double at_least_one(double v) { return v > 1 ? v : 1; }
 
-struct Bounds {
-  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-  void add(double x, double y) {
-    x0 = std::min(x0, x);
-    y0 = std::min(y0, y);
-    x1 = std::max(x1, x);
-    y1 = std::max(y1, y);
-  }
-  double width() const { return x1 > x0 ? x1 - x0 : 0; }
-  double height() const { return y1 > y0 ? y1 - y0 : 0; }
-};
+double height_of(const DeviceBox& b) { return b.y1 > b.y0 ? b.y1 - b.y0 : 0; }
+double width_of(const DeviceBox& b) { return b.x1 > b.x0 ? b.x1 - b.x0 : 0; }
 
-// Device bounds of every point of a path, control points included (they bound the curves).
-Bounds device_bounds(const core::Path& path, const Transform& t) {
-  Bounds b;
-  for (const core::PathSeg& seg : path) {
-    for (int i = 0; i < core::point_count(seg.kind); ++i) {
-      double x = seg.pts[i].x, y = seg.pts[i].y;
-      t.transform(&x, &y);
-      b.add(x, y);
-    }
-  }
-  return b;
-}
-
-// How far beyond its path a node can draw, in device pixels: everything a stroke draws
-// lies within twice its width of the path (miter limit 4 on the half width), plus a pixel
-// of anti-aliasing either way.
-double reach(const core::PathNode& node, const Transform& t) {
-  double margin = 2;
-  if (node.stroke) {
-    const double norm = std::sqrt(t.sx * t.sx + t.shy * t.shy + t.shx * t.shx + t.sy * t.sy);
-    margin += 2 * std::abs(node.stroke->width) * norm;
-  }
-  return std::isfinite(margin) ? margin : INFINITY;
-}
-
-bool misses(const Bounds& b, double margin, const Canvas& canvas) {
+bool misses_rows(const DeviceBox& b, double margin, const Canvas& canvas) {
   return b.y1 + margin < double(canvas.top) || b.y0 - margin > double(canvas.bottom);
 }
 
@@ -126,7 +93,7 @@ core::Path stroke_part_near_rows(const core::Path& path, const Transform& t, dou
     core::Point start = subpath.front().pts[0];
     for (size_t k = 0; k < elements.size(); ++k) {
       const int n = core::point_count(elements[k].kind);
-      Bounds b;
+      DeviceBox b;
       double x = start.x, y = start.y;
       t.transform(&x, &y);
       b.add(x, y);
@@ -135,7 +102,7 @@ core::Path stroke_part_near_rows(const core::Path& path, const Transform& t, dou
         t.transform(&x, &y);
         b.add(x, y);
       }
-      close_by[k] = !misses(b, margin, canvas);
+      close_by[k] = !misses_rows(b, margin, canvas);
       start = elements[k].pts[n - 1];
     }
     start = subpath.front().pts[0];
@@ -180,11 +147,6 @@ const core::Path* dense_line(const core::PathNode& node, const Transform& t,
 void render_path(const Canvas& canvas, const core::PathNode& node, const Transform& t,
                  const Mask* mask, const RenderCache* cache) {
   if (!node.fill && !node.stroke) return;
-  const double margin = reach(node, t);
-  std::optional<core::Path> thinned;
-  const core::Path* line = dense_line(node, t, cache, thinned);
-  // A thinned line keeps the extreme vertices, so it has the bounds of the whole path.
-  if (misses(device_bounds(line ? *line : node.path, t), margin, canvas)) return;
   std::optional<agg::path_storage> whole;
   if (node.fill) {
     whole = build_path(node.path);
@@ -192,8 +154,11 @@ void render_path(const Canvas& canvas, const core::PathNode& node, const Transfo
     fill_path(canvas, *whole, *node.fill, node.fill_rule, t, mask);
   }
   if (!node.stroke) return;
-  // Dashes depend on the length before them, so only solid strokes are cut to the rows.
+  std::optional<core::Path> thinned;
+  const core::Path* line = dense_line(node, t, cache, thinned);
   if (!line) line = &node.path;
+  // Dashes depend on the length before them, so only solid strokes are cut to the rows.
+  const double margin = stroke_reach(node.stroke, t);
   if (has_solid_stroke(node) && std::isfinite(margin) && path_is_finite(*line)) {
     auto near = build_path(stroke_part_near_rows(*line, t, margin, canvas));
     if (near) stroke_path(canvas, *near, *node.stroke, t, mask);
@@ -203,11 +168,16 @@ void render_path(const Canvas& canvas, const core::PathNode& node, const Transfo
   if (whole) stroke_path(canvas, *whole, *node.stroke, t, mask);
 }
 
-void render_group(const Canvas& canvas, const core::Group& group, const Transform& outer,
+void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, size_t end,
+                const Mask* mask, const RenderCache* cache);
+
+void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedNode& at,
                   const Mask* outer_mask, const RenderCache* cache) {
-  const Transform t = compose(outer, to_transform(group.transform));
+  const auto& group = std::get<core::Group>(at.node->payload);
   // Fully transparent groups leave the target as it is.
   if (group.opacity <= 0) return;
+  const Transform& t = at.transform;
+  const size_t first = size_t(&at - index.nodes().data()) + 1;
 
   std::optional<Mask> clip;
   if (group.clip) {
@@ -221,17 +191,47 @@ void render_group(const Canvas& canvas, const core::Group& group, const Transfor
     std::vector<uint8_t> pixels(canvas.stride() * canvas.rows(), 0);
     Canvas layer = canvas;
     layer.pixels = pixels.data();
-    for (const core::Node& child : group.children) render_node(layer, child, t, mask, cache);
+    draw_nodes(layer, index, first, at.end, mask, cache);
     blend_layer(canvas, layer, group.opacity);
   } else {
-    for (const core::Node& child : group.children) render_node(canvas, child, t, mask, cache);
+    draw_nodes(canvas, index, first, at.end, mask, cache);
+  }
+}
+
+// Draws the nodes [begin, end) of the index that can reach the canvas, in order.
+void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, size_t end,
+                const Mask* mask, const RenderCache* cache) {
+  const auto nodes = index.nodes();
+  for (size_t i = begin; i < end; i = nodes[i].end) {
+    const IndexedNode& at = nodes[i];
+    if (at.box.misses(canvas)) continue;
+    const core::Node& node = *at.node;
+    switch (node.kind()) {
+      case core::NodeKind::Path:
+        render_path(canvas, std::get<core::PathNode>(node.payload), at.transform, mask, cache);
+        break;
+      case core::NodeKind::Group:
+        render_group(canvas, index, at, mask, cache);
+        break;
+      case core::NodeKind::Image:
+        render_image(canvas, std::get<core::ImageNode>(node.payload), at.transform, mask, cache);
+        break;
+      case core::NodeKind::Text:
+        draw_glyphs(canvas, index.glyphs(at), std::get<core::TextNode>(node.payload).color,
+                    at.transform, mask);
+        break;
+      case core::NodeKind::Markers:
+        render_markers(canvas, std::get<core::MarkersNode>(node.payload), at.transform, mask,
+                       cache);
+        break;
+    }
   }
 }
 
 uint64_t node_work(const core::Node& node, const Transform& t);
 
 uint64_t path_work(const core::Path& path, const Transform& t) {
-  return saturate(double(path.size()) * at_least_one(device_bounds(path, t).height()));
+  return saturate(double(path.size()) * at_least_one(height_of(point_bounds(path, t))));
 }
 
 uint64_t node_work(const core::Node& node, const Transform& t) {
@@ -248,16 +248,16 @@ uint64_t node_work(const core::Node& node, const Transform& t) {
           }
           return work;
         } else if constexpr (std::is_same_v<T, core::ImageNode>) {
-          Bounds b;
+          DeviceBox b;
           for (auto [x, y] : {std::pair{n.x0, n.y0}, {n.x1, n.y0}, {n.x1, n.y1}, {n.x0, n.y1}}) {
             t.transform(&x, &y);
             b.add(x, y);
           }
-          return saturate(b.width() * b.height() / 32);
+          return saturate(width_of(b) * height_of(b) / 32);
         } else if constexpr (std::is_same_v<T, core::MarkersNode>) {
-          const Bounds b = device_bounds(n.marker, t);
-          return saturate(double(n.positions.size()) * at_least_one(b.width()) *
-                          at_least_one(b.height()));
+          const DeviceBox b = point_bounds(n.marker, t);
+          return saturate(double(n.positions.size()) * at_least_one(width_of(b)) *
+                          at_least_one(height_of(b)));
         } else {
           return scene_work(n.children, compose(t, to_transform(n.transform)));
         }
@@ -300,23 +300,8 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
 
 void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,
                  const Mask* mask, const RenderCache* cache) {
-  switch (node.kind()) {
-    case core::NodeKind::Path:
-      render_path(canvas, std::get<core::PathNode>(node.payload), transform, mask, cache);
-      break;
-    case core::NodeKind::Group:
-      render_group(canvas, std::get<core::Group>(node.payload), transform, mask, cache);
-      break;
-    case core::NodeKind::Image:
-      render_image(canvas, std::get<core::ImageNode>(node.payload), transform, mask, cache);
-      break;
-    case core::NodeKind::Text:
-      render_text(canvas, std::get<core::TextNode>(node.payload), transform, mask);
-      break;
-    case core::NodeKind::Markers:
-      render_markers(canvas, std::get<core::MarkersNode>(node.payload), transform, mask, cache);
-      break;
-  }
+  const RenderIndex index(std::span(&node, 1), transform);
+  draw_nodes(canvas, index, 0, index.nodes().size(), mask, cache);
 }
 
 PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
@@ -368,9 +353,10 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
   }
   const uint32_t rows = (h + bands - 1) / bands;
 
+  const RenderIndex index(scene.nodes, page);
   auto draw_rows = [&](uint32_t top, uint32_t bottom, const RenderCache* cache) {
     const Canvas canvas{pixmap.data.data() + size_t{top} * pixmap.stride(), w, h, top, bottom};
-    for (const core::Node& node : scene.nodes) render_node(canvas, node, page, nullptr, cache);
+    draw_nodes(canvas, index, 0, index.nodes().size(), nullptr, cache);
   };
   if (bands == 1) {
     draw_rows(0, h, nullptr);
