@@ -4,7 +4,7 @@ LineCollection and a PolyCollection on a figure without axes and saving PNG. Tar
 
 png_peak_memory: the peak resident memory of to_png for the same scene on a 6000 x 4000 px
 page (a 96 MB raster) above the process's baseline, as a multiple of the raster's bytes,
-measured in a fresh subprocess. Target: at most 3.
+measured in a fresh subprocess. Target: at most 1.5.
 """
 
 import io
@@ -112,7 +112,7 @@ def cases():
     data = primitives()
     return [
         Case("paths_render", ours=lambda: ours(data), peer=lambda: peer(data), target=2.0),
-        Measure("png_peak_memory", peak_memory_multiple, target=3.0, unit="x raster"),
+        Measure("png_peak_memory", peak_memory_multiple, target=1.5, unit="x raster"),
     ]
 
 

@@ -66,31 +66,13 @@ std::vector<uint8_t> scenes_to_apng(std::span<const core::Scene* const> scenes, 
     }
   }
   const size_t stride = size_t{first.width} * 4;
-  const auto streams = parallel::map_collect(scenes.size(), [&](size_t k) {
+  std::vector<ZlibParts> streams = parallel::map_collect(scenes.size(), [&](size_t k) {
     const Pixmap frame = render_pixmap(*scenes[k], false, dpi / 72);
     check_frame_len(frame.data.size(), stride, first.width, first.height, k);
     return frame_zlib(frame.data, stride, first.height);
   });
-
-  size_t total = 128;
-  for (const auto& stream : streams) total += stream.size() + 64;
-  std::vector<uint8_t> out;
-  out.reserve(total);
-  write_signature(out);
-  write_ihdr(out, first.width, first.height);
-  write_phys(out, pixels_per_metre(dpi));
-  write_actl(out, static_cast<uint32_t>(streams.size()), infinite ? 0 : 1);
-  for (size_t k = 0; k < streams.size(); ++k) {
-    const auto sequence = static_cast<uint32_t>(k == 0 ? 0 : 2 * k - 1);
-    write_fctl(out, sequence, first.width, first.height, delay_num, delay_den);
-    if (k == 0) {
-      write_idat(out, streams[k]);
-    } else {
-      write_fdat(out, sequence + 1, streams[k]);
-    }
-  }
-  write_iend(out);
-  return out;
+  return apng_file(std::move(streams), first.width, first.height, pixels_per_metre(dpi),
+                   {delay_num, delay_den, infinite});
 }
 
 }  // namespace veltrano::raster

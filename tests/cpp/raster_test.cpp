@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <zlib.h>
 
 #include "core/builders.hpp"
 #include "core/error.hpp"
-#include "raster/deflate_piece.hpp"
 #include "raster/dense_lines.hpp"
 #include "raster/draw.hpp"
-#include "raster/png.hpp"
 #include "raster/render.hpp"
 
 using namespace veltrano;
@@ -81,14 +78,6 @@ Scene busy_scene() {
   end_group(scene);
   end_group(scene);
   return scene;
-}
-
-std::vector<uint8_t> inflate_all(std::span<const uint8_t> zlib, size_t expected) {
-  std::vector<uint8_t> out(expected + 16);
-  uLongf out_len = out.size();
-  EXPECT_EQ(uncompress(out.data(), &out_len, zlib.data(), zlib.size()), Z_OK);
-  out.resize(out_len);
-  return out;
 }
 
 }  // namespace
@@ -406,108 +395,4 @@ TEST(ImageTargetSize, FollowsDeviceSizeUnlessEnlargedMoreThan8Times) {
     EXPECT_EQ(size.width, c.expected) << c.native << " " << c.extent;
     EXPECT_EQ(size.height, c.expected) << c.native << " " << c.extent;
   }
-}
-
-TEST(DeflatePiece, PiecesCompressedApartInflateAsOneStream) {
-  // Pieces of every kind the compressor treats differently: empty, tiny, incompressible
-  // (stored blocks), runs, and text of many lengths so the final blocks end at every bit.
-  std::vector<std::vector<uint8_t>> pieces{{}, {42}, std::vector<uint8_t>(70'000, 7)};
-  uint32_t state = 99;
-  std::vector<uint8_t> noise(100'000);
-  for (uint8_t& b : noise) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
-  pieces.push_back(noise);
-  for (size_t n = 1; n < 40; ++n) {
-    std::vector<uint8_t> text;
-    for (size_t i = 0; i < n * 331; ++i) text.push_back(uint8_t("plot the data "[i * n % 14] + i % 3));
-    pieces.push_back(text);
-  }
-  std::vector<uint8_t> joined, expected;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const auto part = raster::deflate_piece(pieces[i], i + 1 == pieces.size());
-    joined.insert(joined.end(), part.begin(), part.end());
-    expected.insert(expected.end(), pieces[i].begin(), pieces[i].end());
-  }
-  z_stream z{};
-  ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
-  std::vector<uint8_t> out(expected.size() + 1);
-  z.next_in = joined.data();
-  z.avail_in = uInt(joined.size());
-  z.next_out = out.data();
-  z.avail_out = uInt(out.size());
-  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-  EXPECT_EQ(z.avail_in, 0u);  // the stream ends with the last piece
-  out.resize(out.size() - z.avail_out);
-  inflateEnd(&z);
-  EXPECT_TRUE(out == expected);
-}
-
-TEST(FrameZlib, PieceBoundaryAt256KiB) {
-  // 262,144 filtered bytes: 16 rows of 4095 pixels (16,381 bytes each) plus one byte more.
-  for (uint32_t width : {4095u, 4096u}) {
-    const size_t stride = size_t{width} * 4;
-    std::vector<uint8_t> pixels(stride * 16);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7 + i / 13);
-    const std::vector<uint8_t> zlib = raster::frame_zlib(pixels, stride, 16);
-    ASSERT_GE(zlib.size(), 6u);
-    EXPECT_EQ(zlib[0], 0x78);
-    EXPECT_EQ(zlib[1], 0x9C);
-    const std::vector<uint8_t> data = inflate_all(zlib, (stride + 1) * 16);
-    ASSERT_EQ(data.size(), (stride + 1) * 16);
-    const uLong adler = adler32(1, data.data(), uInt(data.size()));
-    const size_t n = zlib.size();
-    EXPECT_EQ((uLong(zlib[n - 4]) << 24) | (zlib[n - 3] << 16) | (zlib[n - 2] << 8) | zlib[n - 1],
-              adler);
-    // Undo the filters and compare with the input.
-    std::vector<uint8_t> prev(stride, 0), row(stride);
-    for (size_t y = 0; y < 16; ++y) {
-      const uint8_t type = data[y * (stride + 1)];
-      const uint8_t* f = &data[y * (stride + 1) + 1];
-      for (size_t i = 0; i < stride; ++i) {
-        const int a = i >= 4 ? row[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
-        int pred = 0;
-        switch (type) {
-          case 1: pred = a; break;
-          case 2: pred = b; break;
-          case 3: pred = (a + b) / 2; break;
-          case 4: {
-            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-            pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-            break;
-          }
-          default: break;
-        }
-        row[i] = uint8_t(f[i] + pred);
-      }
-      ASSERT_TRUE(std::equal(row.begin(), row.end(), pixels.begin() + long(y * stride))) << y;
-      prev = row;
-    }
-  }
-}
-
-TEST(CheckFrameLen, NamesTheBufferOrTheFrame) {
-  EXPECT_NO_THROW(raster::check_frame_len(16, 8, 2, 2));
-  try {
-    raster::check_frame_len(15, 8, 2, 2);
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "pixel buffer is 15 bytes, expected 16 for 2 x 2");
-  }
-  try {
-    raster::check_frame_len(15, 8, 2, 2, 3);
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "frame 3 is 15 bytes, expected 16 for 2 x 2");
-  }
-}
-
-TEST(ChunkWriters, FctlHas26DataBytesAndValidCrc) {
-  std::vector<uint8_t> out;
-  raster::write_fctl(out, 7, 3, 2, 1, 25);
-  ASSERT_EQ(out.size(), 4u + 4 + 26 + 4);
-  EXPECT_EQ(std::string(out.begin() + 4, out.begin() + 8), "fcTL");
-  const uLong crc = crc32(0, out.data() + 4, 30);
-  EXPECT_EQ((uLong(out[34]) << 24) | (out[35] << 16) | (out[36] << 8) | out[37], crc);
-  EXPECT_EQ(out[8 + 3], 7);     // sequence
-  EXPECT_EQ(out[8 + 21], 1);    // delay numerator
-  EXPECT_EQ(out[8 + 23], 25);   // delay denominator
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+// Row filtering for 8-bit RGBA PNG data. The filtered stream holds, for every row, its
+// filter type byte followed by the row's filtered bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace veltrano::raster {
+
+// The filter type of every row: the one whose filtered bytes, read as signed, have the
+// lowest sum of magnitudes (the lowest type on a tie).
+std::vector<uint8_t> choose_filters(std::span<const uint8_t> pixels, size_t stride,
+                                    uint32_t height);
+
+// Bytes [begin, end) of the filtered stream of `pixels` under the row filter `types`.
+void filtered_bytes(std::span<const uint8_t> pixels, size_t stride,
+                    std::span<const uint8_t> types, size_t begin, size_t end, uint8_t* out);
+
+}  // namespace veltrano::raster
