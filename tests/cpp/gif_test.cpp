@@ -179,3 +179,47 @@ TEST(Quantizer, DegenerateInputs) {
   const Quantizer q(one, 1);
   EXPECT_EQ(q.palette(), (std::vector<Rgb>{{7, 8, 9}}));
 }
+
+TEST(NearestSearch, AgreesWithBruteForce) {
+  uint32_t state = 12345;
+  auto next = [&] { return static_cast<float>((state = state * 1664525u + 1013904223u) >> 24); };
+  std::vector<float> r, g, b;
+  for (int i = 0; i < 256; ++i) {
+    r.push_back(next());
+    g.push_back(i % 7 == 0 ? 128.0f : next());  // many equal greens
+    b.push_back(next());
+  }
+  r.push_back(r[3]), g.push_back(g[3]), b.push_back(b[3]);  // a duplicate: the lower index wins
+  const NearestSearch search(r, g, b);
+  for (int q = 0; q < 20000; ++q) {
+    const float qr = next(), qg = next(), qb = next();
+    float best = 1e30f;
+    uint16_t best_index = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+      const float d = (r[i] - qr) * (r[i] - qr) + (g[i] - qg) * (g[i] - qg) + (b[i] - qb) * (b[i] - qb);
+      if (d < best) best = d, best_index = static_cast<uint16_t>(i);
+    }
+    const auto [index, distance] = search.find(qr, qg, qb);
+    ASSERT_EQ(index, best_index) << q;
+    ASSERT_EQ(distance, best) << q;
+  }
+}
+
+// 65536 distinct colours are pooled before the palette is chosen; every pixel still lands
+// close to its colour.
+TEST(Quantizer, ManyDistinctColoursArePooledAndStayClose) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < 256; ++y) {
+    for (int x = 0; x < 256; ++x) {
+      rgba.insert(rgba.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y),
+                               static_cast<uint8_t>((x * 7 + y * 13) & 0xFF), 255});
+    }
+  }
+  const IndexedFrame frame = index_rgba_frame(rgba);
+  EXPECT_EQ(frame.palette.size(), 256u);
+  double error = 0;
+  for (size_t p = 0; p < frame.indices.size(); ++p) {
+    for (int c = 0; c < 3; ++c) error += std::abs(frame.palette[frame.indices[p]][c] - rgba[4 * p + c]);
+  }
+  EXPECT_LT(error / (3.0 * frame.indices.size()), 12.0);  // median cut gives 14.9 here
+}
