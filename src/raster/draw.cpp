@@ -293,17 +293,22 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
   configure_and_stroke(s, canvas, curves, stroke, width, transform, mask);
 }
 
-std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
-                              core::FillRule rule, const Transform& transform,
-                              const Mask* outer) {
+bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
+                const Transform& transform, const SpanFn& span) {
   Scratch& s = scratch();
   agg::conv_curve<agg::path_storage> curves(path);
   curves.approximation_scale(approximation_scale(transform));
   ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
+  return rasterize(s, canvas, device, rule, span);
+}
+
+std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
+                              core::FillRule rule, const Transform& transform,
+                              const Mask* outer) {
   Mask mask{std::vector<uint8_t>(size_t{canvas.width} * canvas.rows(), 0), canvas.width,
             canvas.top};
-  const bool usable = rasterize(s, canvas, device, rule,
-                                [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
+  const bool usable = fill_spans(canvas, path, rule, transform,
+                                 [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
     uint8_t* row = mask.coverage.data() + size_t{y - canvas.top} * canvas.width + x;
     std::copy(covers, covers + len, row);
   });

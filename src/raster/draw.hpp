@@ -4,6 +4,8 @@
 // clip mask, composite a layer. All take device transforms and draw into the rows of one
 // canvas, optionally through a clip mask over the same rows.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,14 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
 // Nothing results when the transformed path is not finite (the caller keeps `outer`).
 std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
                const Transform& transform, const Mask* outer);
+
+// Receives one run of anti-aliased coverage: pixels x .. x + len − 1 of row y (page rows).
+using SpanFn = std::function<void(uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers)>;
+
+// Calls `span` for every covered run of the path's fill inside the canvas. Returns false,
+// calling nothing, when the transformed path is not finite.
+bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
+                const Transform& transform, const SpanFn& span);
 
 // Source-over of `layer` (same rows and width as `canvas`) at opacity in [0, 1].
 void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity);

@@ -59,16 +59,17 @@ void draw_pixmap(const Canvas& canvas, const Pixmap& pixmap, const Transform& tr
   const double det = inverse.determinant();
   if (!std::isfinite(det) || std::abs(det) < 1e-300) return;
   inverse.invert();
-  // The coverage of the image's outline, already multiplied by the clip in force.
+  // Only the pixels under the image's outline are visited, each weighted by the outline's
+  // coverage and the clip in force.
   agg::path_storage outline = rectangle(pixmap.width, pixmap.height);
-  const auto coverage = clip_mask(canvas, outline, core::FillRule::NonZero, transform, mask);
-  if (!coverage) return;
-  for (uint32_t y = canvas.top; y < canvas.bottom; ++y) {
-    const uint8_t* cover = coverage->row(y);
+  fill_spans(canvas, outline, core::FillRule::NonZero, transform,
+             [&](uint32_t y, uint32_t x0, uint32_t len, const uint8_t* covers) {
+    const uint8_t* clip = mask ? mask->row(y) + x0 : nullptr;
     uint8_t* row = canvas.row(y);
-    for (uint32_t x = 0; x < canvas.width; ++x) {
-      const unsigned c = cover[x];
+    for (uint32_t i = 0; i < len; ++i) {
+      const unsigned c = clip ? mul255(covers[i], clip[i]) : covers[i];
       if (c == 0) continue;
+      const uint32_t x = x0 + i;
       double u = x + 0.5, v = y + 0.5;
       inverse.transform(&u, &v);
       const uint8_t* s = &pixmap.data[(size_t{texel(v, pixmap.height)} * pixmap.width +
@@ -80,9 +81,9 @@ void draw_pixmap(const Canvas& canvas, const Pixmap& pixmap, const Transform& tr
       if (src[3] == 0) continue;
       uint8_t* d = row + size_t{x} * 4;
       const unsigned keep = 255 - src[3];
-      for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(src[i] + mul255(d[i], keep));
+      for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(src[k] + mul255(d[k], keep));
     }
-  }
+  });
 }
 
 void render_image(const Canvas& canvas, const core::ImageNode& node, const Transform& transform,
