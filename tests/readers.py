@@ -53,6 +53,27 @@ def svg_pixels(scene, tmp_path, like, name="scene"):
     return on_white(Image.open(target))
 
 
+def chromium_pixels(scene, tmp_path, like, dpi, name="scene"):
+    """The document as headless Chromium draws it, or None where Chromium is not installed.
+    The page must be a whole number of CSS pixels (multiples of 3 pt)."""
+    browser = shutil.which("chromium-headless-shell") or shutil.which("chromium")
+    if browser is None:
+        return None
+    height, width = like.shape[:2]
+    scale = dpi / 96.0  # device pixels per CSS pixel
+    source, target = tmp_path / f"{name}.svg", tmp_path / f"{name}-chromium.png"
+    source.write_text(scene.to_svg(), encoding="utf-8")
+    done = subprocess.run([browser, "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                           f"--force-device-scale-factor={scale}",
+                           f"--window-size={round(width / scale)},{round(height / scale)}",
+                           f"--screenshot={target}", source.as_uri()],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    pixels = on_white(Image.open(target))
+    assert pixels.shape == like.shape
+    return pixels
+
+
 def pdf_text(scene, tmp_path, name="scene"):
     """The page's text as poppler's pdftotext extracts it."""
     require("pdftotext", "poppler-utils")

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "fonts/harfbuzz.hpp"
-#include "pdf/syntax.hpp"
+#include "text/clusters.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::pdf {
 
@@ -12,58 +13,43 @@ namespace {
 
 // Gives each glyph of the cluster the character whose nominal glyph it is; false when the
 // glyphs and characters do not pair up one to one.
-bool split_by_character(const core::GlyphRun& run, hb_font_t* font, std::span<const size_t> members,
-                        TextRange cluster, std::vector<TextRange>& ranges) {
+bool split_by_character(const core::GlyphRun& run, hb_font_t* font, const text::GlyphCluster& cluster,
+                        std::vector<TextRange>& ranges) {
   if (font == nullptr) return false;
   const std::string_view text(run.text);
-  std::vector<TextRange> found(members.size());
-  std::vector<bool> taken(members.size(), false);
+  std::vector<TextRange> found(cluster.count);
+  std::vector<bool> taken(cluster.count, false);
   size_t characters = 0;
-  for (size_t pos = cluster.start; pos < cluster.end;) {
-    const size_t start = pos;
-    const char32_t cp = next_code_point(text, pos);
+  for (size_t pos = cluster.text_start; pos < cluster.text_end;) {
+    const text::CharAt c = text::decode_utf8(text, pos);
+    pos += c.length;
     hb_codepoint_t glyph = 0;
-    if (++characters > members.size() || !hb_font_get_nominal_glyph(font, cp, &glyph)) return false;
+    if (++characters > cluster.count || !hb_font_get_nominal_glyph(font, c.code, &glyph)) return false;
     size_t k = 0;
-    while (k < members.size() && (taken[k] || run.glyphs[members[k]].glyph_id != glyph)) ++k;
-    if (k == members.size()) return false;
+    while (k < cluster.count && (taken[k] || run.glyphs[cluster.first + k].glyph_id != glyph)) ++k;
+    if (k == cluster.count) return false;
     taken[k] = true;
-    found[k] = {static_cast<uint32_t>(start), static_cast<uint32_t>(std::min(pos, size_t{cluster.end}))};
+    found[k] = {static_cast<uint32_t>(c.offset), static_cast<uint32_t>(std::min<size_t>(pos, cluster.text_end))};
   }
-  if (characters != members.size()) return false;
-  for (size_t k = 0; k < members.size(); ++k) ranges[members[k]] = found[k];
+  if (characters != cluster.count) return false;
+  std::copy(found.begin(), found.end(), ranges.begin() + static_cast<std::ptrdiff_t>(cluster.first));
   return true;
 }
 
 }  // namespace
 
 std::vector<TextRange> glyph_text_ranges(const core::GlyphRun& run) {
-  const auto text_len = static_cast<uint32_t>(std::min<size_t>(run.text.size(), UINT32_MAX));
-  std::vector<uint32_t> clusters;
-  clusters.reserve(run.glyphs.size());
-  for (const core::PositionedGlyph& g : run.glyphs) clusters.push_back(std::min(g.cluster, text_len));
-  std::vector<uint32_t> sorted = clusters;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-
-  // The glyphs of each cluster, in run order.
-  std::vector<std::vector<size_t>> members(sorted.size());
-  for (size_t i = 0; i < clusters.size(); ++i) {
-    const auto slot = std::lower_bound(sorted.begin(), sorted.end(), clusters[i]) - sorted.begin();
-    members[static_cast<size_t>(slot)].push_back(i);
-  }
-
   std::vector<TextRange> ranges(run.glyphs.size());
   fonts::HbFont font;  // opened for the first cluster of several glyphs
-  for (size_t slot = 0; slot < sorted.size(); ++slot) {
-    const TextRange cluster{sorted[slot], slot + 1 < sorted.size() ? sorted[slot + 1] : text_len};
-    const std::vector<size_t>& glyphs = members[slot];
-    if (glyphs.size() > 1) {
+  for (const text::GlyphCluster& cluster : text::glyph_clusters(run)) {
+    if (cluster.count > 1) {
       if (!font) font = fonts::open_font(run.font);
-      if (split_by_character(run, font.get(), glyphs, cluster, ranges)) continue;
+      if (split_by_character(run, font.get(), cluster, ranges)) continue;
     }
-    for (const size_t i : glyphs) ranges[i] = {cluster.start, cluster.start};
-    ranges[glyphs.back()] = cluster;
+    for (size_t k = 0; k < cluster.count; ++k) {
+      ranges[cluster.first + k] = {cluster.text_start, cluster.text_start};
+    }
+    ranges[cluster.first + cluster.count - 1] = {cluster.text_start, cluster.text_end};
   }
   return ranges;
 }

@@ -14,8 +14,7 @@ struct TextRange {
   uint32_t start = 0, end = 0;
 };
 
-// One range per glyph, in run order. A cluster spans from its cluster value to the next larger
-// one in the run, whatever the direction the glyphs run in. A cluster drawn as one nominal glyph
+// One range per glyph, in run order. A cluster (text/clusters.hpp) drawn as one nominal glyph
 // per character (a base and its marks) gives each glyph its own character, so extractors that
 // reorder right-to-left text keep every mark with its base; any other cluster gives its whole
 // text to its last glyph in run order.

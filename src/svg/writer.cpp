@@ -8,6 +8,8 @@
 #include "raster/png.hpp"
 #include "svg/format.hpp"
 #include "svg/image_size.hpp"
+#include "text/clusters.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::svg {
 
@@ -199,6 +201,68 @@ const std::string* SvgWriter::family_of(const core::FontData& font) const {
   return nullptr;
 }
 
+// Where the pen stands before each glyph of the run, relative to the text's origin, and after
+// the last. Only glyph positions are stored, which include the shaper's offsets; the first
+// glyph that advances is taken to sit at its pen position, as bases do (marks advance by
+// nothing).
+std::vector<double> pen_positions(const core::GlyphRun& run) {
+  const auto base = std::find_if(run.glyphs.begin(), run.glyphs.end(),
+                                 [](const core::PositionedGlyph& g) { return g.advance > 0; });
+  double pen = base == run.glyphs.end() ? run.glyphs.front().x : base->x;
+  for (auto g = run.glyphs.begin(); g < base; ++g) pen -= g->advance;
+  std::vector<double> pens;
+  pens.reserve(run.glyphs.size() + 1);
+  for (const core::PositionedGlyph& g : run.glyphs) {
+    pens.push_back(pen);
+    pen += g.advance;
+  }
+  pens.push_back(pen);
+  return pens;
+}
+
+bool right_to_left(const core::GlyphRun& run) {
+  return std::adjacent_find(run.glyphs.begin(), run.glyphs.end(),
+                            [](const core::PositionedGlyph& a, const core::PositionedGlyph& b) {
+                              return b.cluster < a.cluster;
+                            }) != run.glyphs.end();
+}
+
+bool is_space(std::string_view text) {
+  bool space = true;
+  text::for_each_char(text, [&](const text::CharAt& c) { space = space && text::is_neutral(c.code); });
+  return space;
+}
+
+// The words of the run and the spaces between them, in run order: each is placed where its
+// glyphs start (at its right end when right to left), so a reader's own advances shift no more
+// than one word.
+void append_words(std::string& out, const core::TextNode& node, const core::GlyphRun& run, bool rtl) {
+  const std::vector<double> pens = pen_positions(run);
+  const std::string_view text(run.text);
+  const std::vector<text::GlyphCluster> clusters = text::glyph_clusters(run);
+  for (size_t first = 0; first < clusters.size();) {
+    const auto text_of = [&](const text::GlyphCluster& c) {
+      return text.substr(c.text_start, c.text_end - c.text_start);
+    };
+    const bool space = is_space(text_of(clusters[first]));
+    size_t end = first + 1;
+    while (end < clusters.size() && is_space(text_of(clusters[end])) == space) ++end;
+    uint32_t start_byte = clusters[first].text_start, end_byte = clusters[first].text_end;
+    for (size_t k = first; k < end; ++k) {
+      start_byte = std::min(start_byte, clusters[k].text_start);
+      end_byte = std::max(end_byte, clusters[k].text_end);
+    }
+    const text::GlyphCluster& last = clusters[end - 1];
+    out += "<tspan";
+    fixed_attr(out, "x", node.x + (rtl ? pens[last.first + last.count] : pens[clusters[first].first]));
+    fixed_attr(out, "y", node.y);
+    out += '>';
+    append_escaped(out, text.substr(start_byte, end_byte - start_byte));
+    out += "</tspan>";
+    first = end;
+  }
+}
+
 void SvgWriter::render(const core::TextNode& node) {
   for (const core::GlyphRun& run : node.runs) {
     if (run.glyphs.empty() || !(run.size >= 0) || !std::isfinite(run.size)) continue;
@@ -207,18 +271,26 @@ void SvgWriter::render(const core::TextNode& node) {
     });
     if (!placed) continue;
     body_ += "<text";
-    // Positions per glyph: ligatures list fewer positions than the text has characters.
-    const auto positions = [&](std::string_view name, double origin, auto offset) {
-      open_attr(body_, name);
-      for (size_t i = 0; i < run.glyphs.size(); ++i) {
-        if (i > 0) body_ += ' ';
-        append_fixed(body_, origin + offset(run.glyphs[i]));
-      }
-      body_ += '"';
-    };
-    positions("x", node.x, [](const core::PositionedGlyph& g) { return double{g.x}; });
-    // The shaper's y is y-up; the page is y-down.
-    positions("y", node.y, [](const core::PositionedGlyph& g) { return 0.0 - g.y; });
+    // Readers give x and y values to characters in text order, so positions are listed per
+    // glyph only where glyphs and characters pair up one to one. Any other run (ligatures,
+    // marks, right-to-left) is placed word by word and shaped by the reader from the words'
+    // characters with the same font, in the order the glyphs run: bidi-override keeps the
+    // reader from reordering what the shaper already ordered.
+    const bool per_glyph = text::one_glyph_per_character(run);
+    const bool rtl = !per_glyph && right_to_left(run);
+    if (per_glyph) {
+      const auto positions = [&](std::string_view name, double origin, auto offset) {
+        open_attr(body_, name);
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+          if (i > 0) body_ += ' ';
+          append_fixed(body_, origin + offset(run.glyphs[i]));
+        }
+        body_ += '"';
+      };
+      positions("x", node.x, [](const core::PositionedGlyph& g) { return double{g.x}; });
+      // The shaper's y is y-up; the page is y-down.
+      positions("y", node.y, [](const core::PositionedGlyph& g) { return 0.0 - g.y; });
+    }
     const std::string* family = family_of(run.font);
     open_attr(body_, "font-family");
     body_ += '\'';
@@ -229,9 +301,17 @@ void SvgWriter::render(const core::TextNode& node) {
     body_ += '"';
     hex_attr(body_, "fill", node.color);
     if (node.color.a != 255) opacity_attr(body_, "opacity", node.color.a);
+    if (!per_glyph) {
+      attr(body_, "direction", rtl ? "rtl" : "ltr");
+      attr(body_, "unicode-bidi", "bidi-override");
+    }
     attr(body_, "xml:space", "preserve");
     body_ += '>';
-    append_escaped(body_, run.text);
+    if (per_glyph) {
+      append_escaped(body_, run.text);
+    } else {
+      append_words(body_, node, run, rtl);
+    }
     body_ += "</text>\n";
   }
 }

@@ -68,7 +68,8 @@ core::FontData font_of(std::string_view bytes) {
 
 core::GlyphRun run(core::FontData font, std::string text, std::vector<float> xs, float size = 10) {
   core::GlyphRun r{{}, std::move(text), std::move(font), size};
-  for (float x : xs) r.glyphs.push_back({x, 0.5f, 1, 0, 3});
+  // Glyph i draws character i (text of one-byte characters), raised by half a point.
+  for (float x : xs) r.glyphs.push_back({x, 0.5f, 1, static_cast<uint32_t>(r.glyphs.size()), 3});
   return r;
 }
 
@@ -220,19 +221,39 @@ TEST(SvgWriter, TextRunsBecomeTextElements) {
   const auto body_font = font_of("body font bytes");
   const auto math_font = font_of("math font bytes");
   const auto out = write({
-      text_node({run(body_font, "a < b & \"q\" 'x'", {0, 1.5f}, 12.5f)}, 10, 20,
-                Color{255, 0, 0, 128}),
-      text_node({run(body_font, "fi", {0}), run(body_font, "", {}),
-                 run(math_font, "x", {2}, 0.1f)}),
+      text_node({run(body_font, "<&\"'", {0, 1.5f, 3, 4.5f}, 12.5f)}, 10, 20, Color{255, 0, 0, 128}),
+      text_node({run(body_font, "", {}), run(math_font, "x", {2}, 0.1f)}),
   });
   EXPECT_EQ(out.body,
-            "<text x=\"10.000 11.500\" y=\"19.500 19.500\" font-family=\"'VeltranoFont0', "
-            "sans-serif\" font-size=\"12.5\" fill=\"#ff0000\" opacity=\"0.502\" "
-            "xml:space=\"preserve\">a &lt; b &amp; &quot;q&quot; 'x'</text>\n"
-            "<text x=\"0.000\" y=\"-0.500\" font-family=\"'VeltranoFont0', sans-serif\" "
-            "font-size=\"10\" fill=\"#000000\" xml:space=\"preserve\">fi</text>\n"
+            "<text x=\"10.000 11.500 13.000 14.500\" y=\"19.500 19.500 19.500 19.500\" "
+            "font-family=\"'VeltranoFont0', sans-serif\" font-size=\"12.5\" fill=\"#ff0000\" "
+            "opacity=\"0.502\" xml:space=\"preserve\">&lt;&amp;&quot;'</text>\n"
             "<text x=\"2.000\" y=\"-0.500\" font-family=\"'VeltranoFont1', sans-serif\" "
             "font-size=\"0.1\" fill=\"#000000\" xml:space=\"preserve\">x</text>\n");
+}
+
+// Runs whose glyphs do not pair up with their characters one to one are placed word by word,
+// at the pen position where each word and each space starts (its right end when the run goes
+// right to left), in run order, for the reader to shape in the glyphs' order.
+TEST(SvgWriter, RunsReadersShapeArePlacedWordByWord) {
+  const auto font = font_of("body font bytes");
+  core::GlyphRun ligature{{{0, 0, 6, 0, 9}, {6, 0, 4, 2, 4}}, "fi&", font, 10};
+  core::GlyphRun right_to_left{{{0, 0, 3, 3, 7}, {3, 0, 1, 2, 1}, {4, 0, 2, 1, 6}, {6, 0, 4, 0, 5}},
+                               "ab c", font, 10};
+  // "e" and a combining acute (two bytes) in one cluster; the mark leads, offset from the pen.
+  core::GlyphRun marked{{{1.5f, 2, 0, 0, 8}, {0, 0, 5, 0, 3}}, "e\xCC\x81", font, 10};
+  const auto out = write({text_node({ligature}, 1, 2), text_node({right_to_left}),
+                          text_node({marked}, 0, 7)});
+  const auto element = [](std::string_view direction, std::string_view spans) {
+    return "<text font-family=\"'VeltranoFont0', sans-serif\" font-size=\"10\" fill=\"#000000\" "
+           "direction=\"" + std::string(direction) + "\" unicode-bidi=\"bidi-override\" "
+           "xml:space=\"preserve\">" + std::string(spans) + "</text>\n";
+  };
+  EXPECT_EQ(out.body,
+            element("ltr", "<tspan x=\"1.000\" y=\"2.000\">fi&amp;</tspan>") +
+                element("rtl", "<tspan x=\"3.000\" y=\"0.000\">c</tspan><tspan x=\"4.000\" "
+                               "y=\"0.000\"> </tspan><tspan x=\"10.000\" y=\"0.000\">ab</tspan>") +
+                element("ltr", "<tspan x=\"0.000\" y=\"7.000\">e\xCC\x81</tspan>"));
 }
 
 TEST(SvgFonts, OneRulePerBufferIdentityInTreeOrder) {

@@ -8,6 +8,7 @@
 #include "fonts/builtin.hpp"
 #include "fonts/harfbuzz.hpp"
 #include "fonts/resolution.hpp"
+#include "text/clusters.hpp"
 #include "text/coverage.hpp"
 #include "text/shape.hpp"
 #include "text/unicode.hpp"
@@ -243,4 +244,32 @@ TEST(Concurrency, ShapingMeasuringAndSwitchingFacesAtOnce) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   fonts::set_sans_serif({});
+}
+
+TEST(GlyphClusters, FollowTheGlyphsInEitherDirection) {
+  struct Case {
+    std::string text;
+    bool one_per_character;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // text range of each cluster, run order
+  };
+  const std::vector<Case> cases = {
+      {"ab", true, {{0, 1}, {1, 2}}},
+      // A base and its combining acute share one cluster of two glyphs.
+      {"x\xCC\x81y", false, {{0, 3}, {3, 4}}},
+      // Hebrew runs right to left: the last letter comes first.
+      {"\xD7\xA9\xD7\x9C\xD7\x9D", false, {{4, 6}, {2, 4}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    const core::GlyphRun run = shape_text(liberation(), c.text, 10);
+    EXPECT_EQ(one_glyph_per_character(run), c.one_per_character) << c.text;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    size_t glyphs = 0;
+    for (const GlyphCluster& cluster : glyph_clusters(run)) {
+      EXPECT_EQ(cluster.first, glyphs) << c.text;
+      glyphs += cluster.count;
+      ranges.emplace_back(cluster.text_start, cluster.text_end);
+    }
+    EXPECT_EQ(glyphs, run.glyphs.size()) << c.text;
+    EXPECT_EQ(ranges, c.ranges) << c.text;
+  }
 }
