@@ -7,6 +7,7 @@ gives `samples(repeat)` returning its own timings instead of a callable.
 """
 
 import io
+import math
 from dataclasses import dataclass, field
 from typing import Callable, Optional
 
@@ -48,3 +49,46 @@ def matplotlib_bare_figure(width_pt, height_pt, draw, fmt="png", **savefig):
     fig.savefig(buf, format=fmt, **savefig)
     plt.close(fig)
     return buf.getvalue()
+
+
+def skia_png(width_pt, height_pt, dpi, draw):
+    """PNG bytes of a white page of width x height points that `draw(canvas)` fills in
+    points, y down."""
+    import skia
+
+    surface = skia.Surface(math.ceil(width_pt * dpi / 72), math.ceil(height_pt * dpi / 72))
+    canvas = surface.getCanvas()
+    canvas.clear(skia.ColorWHITE)
+    canvas.scale(dpi / 72, dpi / 72)
+    draw(canvas)
+    return bytes(surface.makeImageSnapshot().encodeToData())
+
+
+def skia_color(rgba):
+    import skia
+
+    r, g, b, a = (int(c) for c in rgba)
+    return skia.Color(r, g, b, a)
+
+
+def skia_stroke(rgba, width, cap="butt", join="round"):
+    import skia
+
+    caps = {"butt": skia.Paint.kButt_Cap, "round": skia.Paint.kRound_Cap}
+    joins = {"round": skia.Paint.kRound_Join, "miter": skia.Paint.kMiter_Join}
+    return skia.Paint(Color=skia_color(rgba), AntiAlias=True, Style=skia.Paint.kStroke_Style,
+                      StrokeWidth=width, StrokeCap=caps[cap], StrokeJoin=joins[join], StrokeMiter=4)
+
+
+def skia_fill(rgba):
+    import skia
+
+    return skia.Paint(Color=skia_color(rgba), AntiAlias=True, Style=skia.Paint.kFill_Style)
+
+
+def skia_polyline(points, close=False):
+    import skia
+
+    path = skia.Path()
+    path.addPoly([skia.Point(float(x), float(y)) for x, y in points], close)
+    return path

@@ -2,6 +2,9 @@
 page, rendered and encoded as PNG, against matplotlib (Agg) drawing the same primitives as a
 LineCollection and a PolyCollection on a figure without axes and saving PNG. Target: 2x.
 
+paths_render_skia: the same scene drawn by skia-python, one drawPath per primitive with the
+same colours, round caps and joins, encoded as PNG. Target: 2.5x.
+
 png_peak_memory: the peak resident memory of to_png for the same scene on a 6000 x 4000 px
 page (a 96 MB raster) above the process's baseline, as a multiple of the raster's bytes,
 measured in a fresh subprocess. Target: at most 1.5.
@@ -15,7 +18,7 @@ from pathlib import Path
 import numpy as np
 
 import _veltrano_core as core
-from harness import Case, Measure
+from harness import Case, Measure, skia_fill, skia_png, skia_polyline, skia_stroke
 
 PAGE_W, PAGE_H = 1080.0, 720.0  # points: 3000 x 2000 px at 200 dpi, 6000 x 4000 at 400
 DPI = 200.0
@@ -81,6 +84,18 @@ def peer(data):
     return buffer.getvalue()
 
 
+def skia_peer(data):
+    strokes, polygons, stroke_colors, fill_colors = data
+
+    def draw(canvas):
+        for points, color in zip(polygons, fill_colors):
+            canvas.drawPath(skia_polyline(points, close=True), skia_fill(color))
+        for points, color in zip(strokes, stroke_colors):
+            canvas.drawPath(skia_polyline(points), skia_stroke(color, STROKE_WIDTH, "round"))
+
+    return skia_png(PAGE_W, PAGE_H, DPI, draw)
+
+
 MEMORY_PROBE = """
 import sys
 sys.path.insert(0, {bench!r})
@@ -112,6 +127,7 @@ def cases():
     data = primitives()
     return [
         Case("paths_render", ours=lambda: ours(data), peer=lambda: peer(data), target=2.0),
+        Case("paths_render_skia", ours=lambda: ours(data), peer=lambda: skia_peer(data), target=2.5),
         Measure("png_peak_memory", peak_memory_multiple, target=1.5, unit="x raster"),
     ]
 
