@@ -1,5 +1,5 @@
-"""Pins the exact bytes our renderers produce for busy scenes, so that work on speed or structure
-cannot change a single pixel unnoticed.
+"""Pins the exact bytes our renderers produce for busy scenes (PNG, GIF, APNG, SVG text and PDF
+documents), so that work on speed or structure cannot change a single pixel or byte unnoticed.
 
 The hashes live in render_hashes.json beside this file. A deliberate change of output re-records
 them with
@@ -141,6 +141,10 @@ def rendered_hashes():
         for dpi in DPIS:
             hashes[f"{name}@{dpi}"] = digest(scene.to_png(dpi=dpi))
         hashes[f"{name}@transparent"] = digest(scene.to_png(dpi=110, transparent=True))
+        for dpi in (72, 300):
+            hashes[f"{name}.svg@{dpi}"] = digest(scene.to_svg(dpi=dpi).encode())
+            hashes[f"{name}.pdf@{dpi}"] = digest(scene.to_pdf(dpi=dpi))
+        hashes[f"{name}.pdf@tagged"] = digest(scene.to_pdf(tagged=True, title=name, alt=f"{name} figure"))
     frames = GALLERY.travelling_wave()
     hashes["animation_gif"] = digest(core.scenes_to_gif(frames, 100 / 72, 5))
     hashes["animation_apng"] = digest(core.scenes_to_apng(frames, 100.0, 1, 20))
