@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "raster/png.hpp"
+#include "png/encode.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 6) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     for (int i = 0; i < repeat; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      png = veltrano::raster::encode_png(rgba, width, height, 3937);
+      png = veltrano::png::encode_png(rgba, width, height, 3937);
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       std::printf("%.6f\n", took.count());
     }

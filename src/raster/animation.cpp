@@ -4,7 +4,7 @@
 #include "gif/gif_encode.hpp"
 #include "gif/gif_frame.hpp"
 #include "parallel/pool.hpp"
-#include "raster/png.hpp"
+#include "png/encode.hpp"
 #include "raster/render.hpp"
 
 #include <cmath>
@@ -66,13 +66,13 @@ std::vector<uint8_t> scenes_to_apng(std::span<const core::Scene* const> scenes, 
     }
   }
   const size_t stride = size_t{first.width} * 4;
-  std::vector<ZlibParts> streams = parallel::map_collect(scenes.size(), [&](size_t k) {
+  std::vector<png::ZlibParts> streams = parallel::map_collect(scenes.size(), [&](size_t k) {
     const Pixmap frame = render_pixmap(*scenes[k], false, dpi / 72);
-    check_frame_len(frame.data.size(), stride, first.width, first.height, k);
-    return frame_zlib(frame.data, stride, first.height);
+    png::check_frame_len(frame.data.size(), stride, first.width, first.height, k);
+    return png::frame_zlib(frame.data, stride, first.height);
   });
-  return apng_file(std::move(streams), first.width, first.height, pixels_per_metre(dpi),
-                   {delay_num, delay_den, infinite});
+  return png::apng_file(std::move(streams), first.width, first.height,
+                        png::pixels_per_metre(dpi), {delay_num, delay_den, infinite});
 }
 
 }  // namespace veltrano::raster

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "png/encode.hpp"
 #include "raster/path.hpp"
-#include "raster/png.hpp"
 #include "svg/format.hpp"
 #include "svg/image_size.hpp"
 #include "text/clusters.hpp"
@@ -346,9 +346,9 @@ void SvgWriter::render(const core::ImageNode& node) {
   attr(body_, "preserveAspectRatio", "none");
   open_attr(body_, "xlink:href");
   body_ += "data:image/png;base64,";
-  const std::vector<uint8_t> png = raster::encode_png(
-      *pixels->rgba, pixels->width, pixels->height, raster::pixels_per_metre(dpi_for_images(dpi_)));
-  append_base64(body_, png);
+  const std::vector<uint8_t> encoded = png::encode_png(
+      *pixels->rgba, pixels->width, pixels->height, png::pixels_per_metre(dpi_for_images(dpi_)));
+  append_base64(body_, encoded);
   body_ += "\"/>\n";
 }
 

@@ -9,9 +9,9 @@
 #include <zlib.h>
 
 #include "core/error.hpp"
-#include "raster/deflate_blocks.hpp"
-#include "raster/deflate_piece.hpp"
-#include "raster/png.hpp"
+#include "png/deflate_blocks.hpp"
+#include "png/deflate_piece.hpp"
+#include "png/encode.hpp"
 
 using namespace veltrano;
 
@@ -25,7 +25,7 @@ std::vector<uint8_t> inflate_all(std::span<const uint8_t> zlib, size_t expected)
   return out;
 }
 
-std::vector<uint8_t> joined(const raster::ZlibParts& zlib) {
+std::vector<uint8_t> joined(const png::ZlibParts& zlib) {
   std::vector<uint8_t> out;
   for (const auto& part : zlib.parts) out.insert(out.end(), part.begin(), part.end());
   return out;
@@ -95,14 +95,14 @@ std::vector<Chunk> read_chunks(std::span<const uint8_t> file, size_t at = 0) {
 
 // Where zlib's inflate finds the final block of a raw stream: it stops at every block
 // boundary and tells how many bits of the last byte it read are unused.
-raster::BitSpan final_block_by_inflating(std::span<const uint8_t> stream) {
+png::BitSpan final_block_by_inflating(std::span<const uint8_t> stream) {
   z_stream z{};
   EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
   std::vector<uint8_t> sink(1 << 16);
   z.next_in = const_cast<Bytef*>(stream.data());
   z.avail_in = uInt(stream.size());
   size_t block_begin = 0;
-  raster::BitSpan found{};
+  png::BitSpan found{};
   for (;;) {
     z.next_out = sink.data();
     z.avail_out = uInt(sink.size());
@@ -176,8 +176,8 @@ TEST(FinalBlock, AgreesWithInflateOnEveryKindOfBlock) {
     streams.push_back(zlib_raw(input, 6, Z_FIXED, 1 << 30));
     streams.push_back(zlib_raw(input, 9, Z_DEFAULT_STRATEGY, 17'000));
     for (size_t s = 0; s < streams.size(); ++s) {
-      const raster::BitSpan ours = raster::final_block(streams[s]);
-      const raster::BitSpan expected = final_block_by_inflating(streams[s]);
+      const png::BitSpan ours = png::final_block(streams[s]);
+      const png::BitSpan expected = final_block_by_inflating(streams[s]);
       EXPECT_EQ(ours.begin, expected.begin) << "input " << i << " stream " << s;
       EXPECT_EQ(ours.end, expected.end) << "input " << i << " stream " << s;
     }
@@ -187,10 +187,10 @@ TEST(FinalBlock, AgreesWithInflateOnEveryKindOfBlock) {
 TEST(FinalBlock, RejectsCutAndCorruptStreams) {
   const std::vector<uint8_t> stream = libdeflate_raw(sample_text(20'000, 3), 6);
   const std::vector<uint8_t> cut(stream.begin(), stream.begin() + long(stream.size() / 2));
-  EXPECT_THROW(raster::final_block(cut), InternalError);
+  EXPECT_THROW(png::final_block(cut), InternalError);
   std::vector<uint8_t> reserved_type = stream;
   reserved_type[0] |= 6;  // block type 3
-  EXPECT_THROW(raster::final_block(reserved_type), InternalError);
+  EXPECT_THROW(png::final_block(reserved_type), InternalError);
 }
 
 TEST(DeflatePiece, PiecesCompressedApartInflateAsOneStream) {
@@ -208,7 +208,7 @@ TEST(DeflatePiece, PiecesCompressedApartInflateAsOneStream) {
   }
   std::vector<uint8_t> joined, expected;
   for (size_t i = 0; i < pieces.size(); ++i) {
-    const auto part = raster::deflate_piece(pieces[i], i + 1 == pieces.size());
+    const auto part = png::deflate_piece(pieces[i], i + 1 == pieces.size());
     joined.insert(joined.end(), part.begin(), part.end());
     expected.insert(expected.end(), pieces[i].begin(), pieces[i].end());
   }
@@ -239,7 +239,7 @@ TEST(FrameZlib, PiecesSplitRowsAnywhereAndDecodeToTheInput) {
       const size_t y = i / stride, x = i % stride;
       pixels[i] = y % 3 == 0 ? uint8_t(i * 7 + i / 13) : y % 3 == 1 ? uint8_t(x / 64 + y) : grain[i] / 8;
     }
-    const raster::ZlibParts parts = raster::frame_zlib(pixels, stride, uint32_t(height));
+    const png::ZlibParts parts = png::frame_zlib(pixels, stride, uint32_t(height));
     const std::vector<uint8_t> zlib = joined(parts);
     EXPECT_EQ(parts.size(), zlib.size());
     ASSERT_GE(zlib.size(), 6u);
@@ -253,15 +253,15 @@ TEST(FrameZlib, PiecesSplitRowsAnywhereAndDecodeToTheInput) {
 }
 
 TEST(CheckFrameLen, NamesTheBufferOrTheFrame) {
-  EXPECT_NO_THROW(raster::check_frame_len(16, 8, 2, 2));
+  EXPECT_NO_THROW(png::check_frame_len(16, 8, 2, 2));
   try {
-    raster::check_frame_len(15, 8, 2, 2);
+    png::check_frame_len(15, 8, 2, 2);
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "pixel buffer is 15 bytes, expected 16 for 2 x 2");
   }
   try {
-    raster::check_frame_len(15, 8, 2, 2, 3);
+    png::check_frame_len(15, 8, 2, 2, 3);
     FAIL();
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "frame 3 is 15 bytes, expected 16 for 2 x 2");
@@ -270,7 +270,7 @@ TEST(CheckFrameLen, NamesTheBufferOrTheFrame) {
 
 TEST(ChunkWriters, FctlHas26DataBytesAndValidCrc) {
   std::vector<uint8_t> out;
-  raster::write_fctl(out, 7, 3, 2, 1, 25);
+  png::write_fctl(out, 7, 3, 2, 1, 25);
   ASSERT_EQ(out.size(), 4u + 4 + 26 + 4);
   EXPECT_EQ(std::string(out.begin() + 4, out.begin() + 8), "fcTL");
   const uLong crc = crc32(0, out.data() + 4, 30);
@@ -291,13 +291,13 @@ TEST(ChunkRun, SplitsAtTheMaximumAndNumbersEveryChunk) {
     const std::vector<uint8_t> data = noise(c.size, uint32_t(c.size));
     std::vector<uint8_t> out;
     uint32_t sequence = 40;
-    raster::ChunkRun run(out, c.sequenced ? "fdAT" : "IDAT", c.sequenced ? &sequence : nullptr,
+    png::ChunkRun run(out, c.sequenced ? "fdAT" : "IDAT", c.sequenced ? &sequence : nullptr,
                          c.max_data);
     for (size_t at = 0; at < data.size(); at += c.part) {
       run.append(std::span(data).subspan(at, std::min(c.part, data.size() - at)));
     }
     run.finish();
-    EXPECT_EQ(out.size(), raster::ChunkRun::written_size(c.size, c.sequenced, c.max_data));
+    EXPECT_EQ(out.size(), png::ChunkRun::written_size(c.size, c.sequenced, c.max_data));
     const std::vector<Chunk> chunks = read_chunks(out);
     const size_t room = c.max_data - (c.sequenced ? 4 : 0);
     EXPECT_EQ(chunks.size(), std::max<size_t>(1, (c.size + room - 1) / room));
@@ -323,12 +323,12 @@ TEST(ApngFile, FramesSplitIntoSmallChunksReadBackWhole) {
   const uint32_t width = 7, height = 5;
   const size_t stride = size_t{width} * 4;
   std::vector<std::vector<uint8_t>> frames;
-  std::vector<raster::ZlibParts> streams;
+  std::vector<png::ZlibParts> streams;
   for (uint32_t k = 0; k < 3; ++k) {
     frames.push_back(noise(stride * height, 17 + k));
-    streams.push_back(raster::frame_zlib(frames.back(), stride, height));
+    streams.push_back(png::frame_zlib(frames.back(), stride, height));
   }
-  const std::vector<uint8_t> file = raster::apng_file(std::move(streams), width, height, 2835,
+  const std::vector<uint8_t> file = png::apng_file(std::move(streams), width, height, 2835,
                                                       {1, 10, true}, 40);
   ASSERT_GT(file.size(), 8u);
   const std::vector<Chunk> chunks = read_chunks(file, 8);

@@ -1,4 +1,4 @@
-#include "raster/png_chunks.hpp"
+#include "png/chunks.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 namespace {
 
@@ -134,4 +134,4 @@ size_t ChunkRun::written_size(size_t size, bool sequenced, size_t max_data) {
   return size + overhead * std::max<size_t>(1, (size + room - 1) / room);
 }
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "raster/png_chunks.hpp"
+#include "png/chunks.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 // Throws veltrano::Error "pixel buffer is N bytes, expected M for W x H" (or "frame I is
 // ..." when a frame index is given) unless len = stride·height.
@@ -57,4 +57,4 @@ void unpremultiply(std::span<uint8_t> rgba);
 std::vector<uint8_t> encode_png(std::span<const uint8_t> rgba, uint32_t width, uint32_t height,
                                 uint32_t pixels_per_metre);
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

@@ -1,11 +1,11 @@
-#include "raster/png_filter.hpp"
+#include "png/filter.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "parallel/pool.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 namespace {
 
@@ -104,4 +104,4 @@ void filtered_bytes(std::span<const uint8_t> pixels, size_t stride,
   }
 }
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

@@ -1,4 +1,4 @@
-#include "raster/deflate_blocks.hpp"
+#include "png/deflate_blocks.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 namespace {
 
@@ -244,4 +244,4 @@ class BlockWalker {
 
 BitSpan final_block(std::span<const uint8_t> stream) { return BlockWalker(stream).final_block(); }
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

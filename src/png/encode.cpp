@@ -1,4 +1,4 @@
-#include "raster/png.hpp"
+#include "png/encode.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
-#include "raster/deflate_piece.hpp"
-#include "raster/png_filter.hpp"
+#include "png/deflate_piece.hpp"
+#include "png/filter.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::vector<uint8_t> encode_png(std::span<const uint8_t> rgba, uint32_t width, u
   return png_file(frame_zlib(rgba, stride, height), width, height, pixels_per_metre);
 }
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

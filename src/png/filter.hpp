@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 // The filter type of every row: the one whose filtered bytes, read as signed, have the
 // lowest sum of magnitudes (the lowest type on a tie).
@@ -19,4 +19,4 @@ std::vector<uint8_t> choose_filters(std::span<const uint8_t> pixels, size_t stri
 void filtered_bytes(std::span<const uint8_t> pixels, size_t stride,
                     std::span<const uint8_t> types, size_t begin, size_t end, uint8_t* out);
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 // The largest chunk data length a PNG reader accepts.
 constexpr size_t kMaxChunkData = 2'147'483'647;
@@ -54,4 +54,4 @@ class ChunkRun {
   unsigned long crc_ = 0;
 };
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

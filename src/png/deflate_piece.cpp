@@ -1,4 +1,4 @@
-#include "raster/deflate_piece.hpp"
+#include "png/deflate_piece.hpp"
 
 #include <memory>
 #include <new>
@@ -6,9 +6,9 @@
 #include <libdeflate.h>
 
 #include "core/error.hpp"
-#include "raster/deflate_blocks.hpp"
+#include "png/deflate_blocks.hpp"
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 namespace {
 
@@ -53,4 +53,4 @@ std::vector<uint8_t> deflate_piece(std::span<const uint8_t> data, bool last) {
   return out;
 }
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace veltrano::raster {
+namespace veltrano::png {
 
 struct BitSpan {
   size_t begin = 0, end = 0;  // in bits from the stream's start
@@ -16,4 +16,4 @@ struct BitSpan {
 // copies. Throws InternalError for a malformed stream.
 BitSpan final_block(std::span<const uint8_t> stream);
 
-}  // namespace veltrano::raster
+}  // namespace veltrano::png
