@@ -1,8 +1,9 @@
+#include "core/line_xform.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/builders.hpp"
-#include "core/xform.hpp"
 
 namespace veltrano::core {
 

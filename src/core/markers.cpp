@@ -1,8 +1,9 @@
+#include "core/markers.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/builders.hpp"
-#include "core/xform.hpp"
 
 namespace veltrano::core {
 

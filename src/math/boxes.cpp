@@ -1,4 +1,4 @@
-#include "math/engine.hpp"
+#include "math/boxes.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,9 @@
 #include "math/math.hpp"
 
-#include "math/engine.hpp"
+#include "math/boxes.hpp"
+#include "math/parser.hpp"
 #include "math/segments.hpp"
+#include "math/text_boxes.hpp"
 
 namespace veltrano::math {
 

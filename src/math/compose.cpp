@@ -1,4 +1,4 @@
-#include "math/engine.hpp"
+#include "math/compose.hpp"
 
 #include <algorithm>
 
@@ -97,49 +97,55 @@ Layout limits_layout(const Engine& e, Layout nucleus, std::optional<Layout> sup,
   return out;
 }
 
-}  // namespace
-
-Item attach_scripts(const Engine& e, Item nucleus, std::optional<Layout> sup,
-                    std::optional<Layout> sub, float size, bool display) {
-  using enum MathConstant;
-  Item out;
-  out.cls = nucleus.cls;
-  out.limits = nucleus.limits;
-  Layout& n = nucleus.layout;
-  const bool limits =
-      nucleus.cls == AtomClass::Op && (nucleus.limits == 1 || (nucleus.limits == 2 && display));
-  if (limits) {
-    out.layout = limits_layout(e, std::move(n), std::move(sup), std::move(sub), size);
-    return out;
-  }
-
+// Baseline shifts of the scripts beside a nucleus: `up` raises the superscript, `down` lowers
+// the subscript.
+struct ScriptShifts {
   float up = 0, down = 0;
-  if (sup) {
-    up = std::max({e.constant_or(SuperscriptShiftUp, size, 0.45f),
-                   n.ascent - e.constant_or(SuperscriptBaselineDropMax, size, 0.3f),
-                   sup->depth + e.constant_or(SuperscriptBottomMin, size, 0.125f)});
-  }
-  if (sub && !sup) {
-    down = std::max({e.constant_or(SubscriptShiftDown, size, 0.15f),
-                     n.depth + e.constant_or(SubscriptBaselineDropMin, size, 0.05f),
-                     sub->ascent - e.constant_or(SubscriptTopMax, size, 0.4f)});
-  }
-  if (sub && sup) {
-    down = std::max(e.constant_or(SubscriptShiftDown, size, 0.15f),
-                    n.depth + e.constant_or(SubscriptBaselineDropMin, size, 0.05f));
-    const float gap = (up - sup->depth) - (sub->ascent - down);
-    const float gap_min = e.constant_or(SubSuperscriptGapMin, size, 0.2f);
-    if (gap < gap_min) {
-      down += gap_min - gap;
-      const float d =
-          e.constant_or(SuperscriptBottomMaxWithSubscript, size, 0.35f) - (up - sup->depth);
-      if (d > 0) {
-        up += d;
-        down -= d;
-      }
+};
+
+// Opens the gap between a superscript and a subscript to the font's minimum, moving the
+// superscript up as far as its bottom may go and the subscript down for the rest.
+void keep_scripts_apart(const Engine& e, ScriptShifts& s, const Layout& sup, const Layout& sub,
+                        float size) {
+  using enum MathConstant;
+  const float gap = (s.up - sup.depth) - (sub.ascent - s.down);
+  const float gap_min = e.constant_or(SubSuperscriptGapMin, size, 0.2f);
+  if (gap < gap_min) {
+    s.down += gap_min - gap;
+    const float d =
+        e.constant_or(SuperscriptBottomMaxWithSubscript, size, 0.35f) - (s.up - sup.depth);
+    if (d > 0) {
+      s.up += d;
+      s.down -= d;
     }
   }
+}
 
+ScriptShifts script_shifts(const Engine& e, const Layout& n, const std::optional<Layout>& sup,
+                           const std::optional<Layout>& sub, float size) {
+  using enum MathConstant;
+  ScriptShifts s;
+  if (sup) {
+    s.up = std::max({e.constant_or(SuperscriptShiftUp, size, 0.45f),
+                     n.ascent - e.constant_or(SuperscriptBaselineDropMax, size, 0.3f),
+                     sup->depth + e.constant_or(SuperscriptBottomMin, size, 0.125f)});
+  }
+  if (sub && !sup) {
+    s.down = std::max({e.constant_or(SubscriptShiftDown, size, 0.15f),
+                       n.depth + e.constant_or(SubscriptBaselineDropMin, size, 0.05f),
+                       sub->ascent - e.constant_or(SubscriptTopMax, size, 0.4f)});
+  }
+  if (sub && sup) {
+    s.down = std::max(e.constant_or(SubscriptShiftDown, size, 0.15f),
+                      n.depth + e.constant_or(SubscriptBaselineDropMin, size, 0.05f));
+    keep_scripts_apart(e, s, *sup, *sub, size);
+  }
+  return s;
+}
+
+// Scripts set beside the nucleus, kerned against its corners by the MATH table.
+Layout scripts_beside(const Engine& e, Layout n, std::optional<Layout> sup,
+                      std::optional<Layout> sub, ScriptShifts shifts, float size) {
   auto kern = [&](const GlyphRecord& r, KernCorner corner, float height) {
     return r.kern_eligible ? e.math.math_kern(r.glyph, corner, height, r.size) : 0.0f;
   };
@@ -155,6 +161,7 @@ Item attach_scripts(const Engine& e, Item nucleus, std::optional<Layout> sup,
   float extent = 0;
   bool any = false;
   if (sup) {
+    const float up = shifts.up;
     const float k = kern(n_last, KernCorner::TopRight, up) +
                     kern(sup->first, KernCorner::BottomLeft, up);
     const float x = n_width + n_italic + k;
@@ -164,6 +171,7 @@ Item attach_scripts(const Engine& e, Item nucleus, std::optional<Layout> sup,
     place(combined.draws, std::move(*sup), x, -up);
   }
   if (sub) {
+    const float down = shifts.down;
     const float k = kern(n_last, KernCorner::BottomRight, -down) +
                     kern(sub->first, KernCorner::TopLeft, -down);
     const float x = n_width + k;
@@ -172,8 +180,26 @@ Item attach_scripts(const Engine& e, Item nucleus, std::optional<Layout> sup,
     combined.depth = std::max(combined.depth, down + sub->depth);
     place(combined.draws, std::move(*sub), x, down);
   }
-  combined.width = n_width + extent + e.constant_or(SpaceAfterScript, size, 0.04f);
-  out.layout = std::move(combined);
+  combined.width = n_width + extent + e.constant_or(MathConstant::SpaceAfterScript, size, 0.04f);
+  return combined;
+}
+
+}  // namespace
+
+Item attach_scripts(const Engine& e, Item nucleus, std::optional<Layout> sup,
+                    std::optional<Layout> sub, float size, bool display) {
+  Item out;
+  out.cls = nucleus.cls;
+  out.limits = nucleus.limits;
+  const bool limits =
+      nucleus.cls == AtomClass::Op && (nucleus.limits == 1 || (nucleus.limits == 2 && display));
+  if (limits) {
+    out.layout = limits_layout(e, std::move(nucleus.layout), std::move(sup), std::move(sub), size);
+    return out;
+  }
+  const ScriptShifts shifts = script_shifts(e, nucleus.layout, sup, sub, size);
+  out.layout = scripts_beside(e, std::move(nucleus.layout), std::move(sup), std::move(sub), shifts,
+                              size);
   return out;
 }
 

@@ -1,8 +1,13 @@
-#include "math/engine.hpp"
+#include "math/parser.hpp"
 
 #include <algorithm>
 
+#include "math/boxes.hpp"
+#include "math/compose.hpp"
 #include "math/segments.hpp"
+#include "math/stretchy.hpp"
+#include "math/text_boxes.hpp"
+#include "math/tokens.hpp"
 
 namespace veltrano::math {
 
@@ -35,11 +40,6 @@ char32_t drawn_char(char32_t c) {
   if (c == U'*') return 0x2217;
   if (c == U'-') return 0x2212;
   return c;
-}
-
-size_t skip_spaces(const Engine& engine, size_t pos, size_t end) {
-  while (pos < end && engine.text[pos] == U' ') ++pos;
-  return pos;
 }
 
 std::u32string_view slice(const Engine& engine, size_t start, size_t end) {
@@ -346,126 +346,203 @@ std::optional<BigDelimiter> big_delimiter(std::string_view name) {
   return std::nullopt;
 }
 
-CommandResult sqrt_item(Engine& engine, size_t next, size_t end, const ParseState& state) {
+// Every command handler takes the command's token and reads its own arguments up to `end`.
+struct CommandCall {
+  Engine& engine;
+  const CommandToken& token;
+  size_t end;
+  const ParseState& state;
+};
+
+CommandResult item_result(Layout layout, AtomClass cls, size_t next, uint8_t limits = 2) {
+  return {make_item(std::move(layout), cls, next, limits), next};
+}
+
+CommandResult fraction_command(const CommandCall& call) {
+  Engine& engine = call.engine;
+  const float size = call.state.size;
+  const ArgRange a = read_arg(engine, call.token.next, call.end);
+  const ArgRange b = read_arg(engine, a.next, call.end);
+  const ParseState child = engine.child(call.state);
+  Layout num = parse_box(engine, a.start, a.end, child);
+  Layout den = parse_box(engine, b.start, b.end, child);
+  if (call.token.name == "binom") {
+    Layout box = fraction(engine, std::move(num), std::move(den), size, false);
+    return item_result(make_delim(engine, std::move(box), U'(', U')', size), AtomClass::Inner,
+                       b.next);
+  }
+  return item_result(fraction(engine, std::move(num), std::move(den), size, true), AtomClass::Ord,
+                     b.next);
+}
+
+CommandResult sqrt_command(const CommandCall& call) {
+  Engine& engine = call.engine;
+  const size_t end = call.end;
   std::optional<Layout> index;
-  size_t arg_start = next;
-  const size_t pos = skip_spaces(engine, next, std::min(end, engine.text.size()));
+  size_t arg_start = call.token.next;
+  const size_t pos = skip_spaces(engine, arg_start, std::min(end, engine.text.size()));
   if (pos < end && engine.text[pos] == U'[') {
     const size_t close = engine.next_bracket(pos + 1);
     if (close < end) {
-      ParseState index_state = state;
+      ParseState index_state = call.state;
       index_state.level = 2;
-      index_state.size = engine.index_size(state);
+      index_state.size = engine.index_size(call.state);
       index_state.display = false;
       index = parse_box(engine, pos + 1, close, index_state);
       arg_start = close + 1;
     }
   }
   const ArgRange arg = read_arg(engine, arg_start, end);
-  Layout radicand = parse_box(engine, arg.start, arg.end, state);
-  Layout radical = make_radical(engine, std::move(radicand), std::move(index), state.size);
-  return {make_item(std::move(radical), AtomClass::Ord, arg.next), arg.next};
+  Layout radicand = parse_box(engine, arg.start, arg.end, call.state);
+  return item_result(make_radical(engine, std::move(radicand), std::move(index), call.state.size),
+                     AtomClass::Ord, arg.next);
+}
+
+CommandResult left_command(const CommandCall& call) {
+  Engine& engine = call.engine;
+  const DelimToken left = read_delim(engine, call.token.next, call.end);
+  note_unknown(engine, left);
+  const RightMatch match = read_until_right(engine, left.next, call.end);
+  Layout body = parse_box(engine, match.body_start, match.body_end, call.state);
+  note_unknown(engine, match.right);
+  Layout box = make_delim(engine, std::move(body), left.delim, match.right.delim, call.state.size);
+  return item_result(std::move(box), AtomClass::Inner, match.right.next);
+}
+
+// A \right without its \left draws nothing.
+CommandResult right_command(const CommandCall& call) {
+  const DelimToken right = read_delim(call.engine, call.token.next, call.end);
+  note_unknown(call.engine, right);
+  return {std::nullopt, right.next};
+}
+
+CommandResult environment_command(const CommandCall& call) {
+  return environment_item(call.engine, call.token.next, call.end, call.state);
+}
+
+CommandResult text_command(const CommandCall& call) {
+  const ArgRange a = read_arg(call.engine, call.token.next, call.end);
+  return item_result(text_run(call.engine, slice(call.engine, a.start, a.end), call.state.size),
+                     AtomClass::Ord, a.next);
+}
+
+CommandResult operatorname_command(const CommandCall& call) {
+  const ArgRange a = read_arg(call.engine, call.token.next, call.end);
+  return item_result(upright_run(call.engine, slice(call.engine, a.start, a.end), call.state.size),
+                     AtomClass::Op, a.next);
+}
+
+CommandResult color_command(const CommandCall& call) {
+  Engine& engine = call.engine;
+  const ArgRange color_arg = read_arg(engine, call.token.next, call.end);
+  const ArgRange body_arg = read_arg(engine, color_arg.next, call.end);
+  Layout body = parse_box(engine, body_arg.start, body_arg.end, call.state);
+  if (const auto color = parse_hex_color(slice(engine, color_arg.start, color_arg.end))) {
+    if (call.token.name == "textcolor") {
+      color_draws(body, *color);
+    } else {
+      put_color_box(body, *color, call.state.size);
+    }
+  }
+  return item_result(std::move(body), AtomClass::Ord, body_arg.next);
+}
+
+using CommandHandler = CommandResult (*)(const CommandCall&);
+
+constexpr std::pair<std::string_view, CommandHandler> kNamedCommands[] = {
+    {"frac", fraction_command},   {"dfrac", fraction_command},
+    {"tfrac", fraction_command},  {"binom", fraction_command},
+    {"sqrt", sqrt_command},       {"left", left_command},
+    {"right", right_command},     {"begin", environment_command},
+    {"text", text_command},       {"operatorname", operatorname_command},
+    {"textcolor", color_command}, {"colorbox", color_command},
+};
+
+// The families below are recognised through their tables; a command belongs to at most one
+// family and to none of the named commands above.
+using FamilyHandler = std::optional<CommandResult> (*)(const CommandCall&);
+
+std::optional<CommandResult> spacing_command(const CommandCall& call) {
+  const auto width = space_width(call.token.name);
+  if (!width) return std::nullopt;
+  return CommandResult{space_item(*width * call.state.size, call.token.next), call.token.next};
+}
+
+std::optional<CommandResult> big_delimiter_command(const CommandCall& call) {
+  const auto big = big_delimiter(call.token.name);
+  if (!big) return std::nullopt;
+  Engine& engine = call.engine;
+  const float size = call.state.size;
+  const DelimToken delim = read_delim(engine, call.token.next, call.end);
+  note_unknown(engine, delim);
+  if (delim.delim == U'.') return CommandResult{std::nullopt, delim.next};
+  Layout box = stretchy_delim(engine, delim.delim, size, big->height * size, engine.axis(size));
+  return item_result(std::move(box), big->cls, delim.next);
+}
+
+std::optional<CommandResult> function_name_command(const CommandCall& call) {
+  const std::string& name = call.token.name;
+  if (!is_function_name(name)) return std::nullopt;
+  const std::u32string letters(name.begin(), name.end());
+  return item_result(upright_run(call.engine, letters, call.state.size), AtomClass::Op,
+                     call.token.next);
+}
+
+std::optional<CommandResult> alphabet_command_item(const CommandCall& call) {
+  const auto alphabet = alphabet_command(call.token.name);
+  if (!alphabet) return std::nullopt;
+  const ArgRange a = read_arg(call.engine, call.token.next, call.end);
+  ParseState styled = call.state;
+  styled.style = *alphabet;
+  return item_result(parse_box(call.engine, a.start, a.end, styled), AtomClass::Ord, a.next);
+}
+
+std::optional<CommandResult> accent_command(const CommandCall& call) {
+  if (!is_accent(call.token.name)) return std::nullopt;
+  const ArgRange a = read_arg(call.engine, call.token.next, call.end);
+  Layout body = parse_box(call.engine, a.start, a.end, call.state);
+  return item_result(make_accent(call.token.name, std::move(body), call.state.size),
+                     AtomClass::Ord, a.next);
+}
+
+std::optional<CommandResult> large_operator_command(const CommandCall& call) {
+  const auto op = large_operator(call.token.name);
+  if (!op) return std::nullopt;
+  return item_result(op_glyph(call.engine, *op, call.state.size, call.state.display), AtomClass::Op,
+                     call.token.next, is_integral(*op) ? 0 : 2);
+}
+
+std::optional<CommandResult> symbol_command(const CommandCall& call) {
+  const auto sym = symbol(call.token.name);
+  if (!sym) return std::nullopt;
+  return item_result(styled_glyph_box(call.engine, sym->code, call.state.style, call.state.size),
+                     sym->cls, call.token.next, is_integral(sym->code) ? 0 : 2);
+}
+
+constexpr FamilyHandler kCommandFamilies[] = {
+    spacing_command,       big_delimiter_command, function_name_command, alphabet_command_item,
+    accent_command,        large_operator_command, symbol_command,
+};
+
+// An unknown command is listed and set as its upright letters.
+CommandResult unknown_command(const CommandCall& call) {
+  call.engine.unknown.push_back(call.token.name);
+  return item_result(upright_run(call.engine, decode_utf8(call.token.name), call.state.size),
+                     AtomClass::Ord, call.token.next);
 }
 
 }  // namespace
 
 CommandResult parse_command(Engine& engine, size_t backslash, size_t end, const ParseState& state) {
   const CommandToken token = read_command(engine, backslash);
-  const std::string& name = token.name;
-  const size_t next = token.next;
-  const float size = state.size;
-
-  if (const auto width = space_width(name)) return {space_item(*width * size, next), next};
-
-  if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "binom") {
-    const ArgRange a = read_arg(engine, next, end);
-    const ArgRange b = read_arg(engine, a.next, end);
-    const ParseState child = engine.child(state);
-    Layout num = parse_box(engine, a.start, a.end, child);
-    Layout den = parse_box(engine, b.start, b.end, child);
-    if (name == "binom") {
-      Layout box = fraction(engine, std::move(num), std::move(den), size, false);
-      box = make_delim(engine, std::move(box), U'(', U')', size);
-      return {make_item(std::move(box), AtomClass::Inner, b.next), b.next};
-    }
-    return {make_item(fraction(engine, std::move(num), std::move(den), size, true), AtomClass::Ord,
-                      b.next),
-            b.next};
+  const CommandCall call{engine, token, end, state};
+  for (const auto& [name, handler] : kNamedCommands) {
+    if (name == token.name) return handler(call);
   }
-  if (name == "sqrt") return sqrt_item(engine, next, end, state);
-  if (name == "left") {
-    const DelimToken left = read_delim(engine, next, end);
-    note_unknown(engine, left);
-    const RightMatch match = read_until_right(engine, left.next, end);
-    Layout body = parse_box(engine, match.body_start, match.body_end, state);
-    note_unknown(engine, match.right);
-    Layout box = make_delim(engine, std::move(body), left.delim, match.right.delim, size);
-    return {make_item(std::move(box), AtomClass::Inner, match.right.next), match.right.next};
+  for (const FamilyHandler family : kCommandFamilies) {
+    if (auto result = family(call)) return std::move(*result);
   }
-  if (name == "right") {
-    const DelimToken right = read_delim(engine, next, end);
-    note_unknown(engine, right);
-    return {std::nullopt, right.next};
-  }
-  if (const auto big = big_delimiter(name)) {
-    const DelimToken delim = read_delim(engine, next, end);
-    note_unknown(engine, delim);
-    if (delim.delim == U'.') return {std::nullopt, delim.next};
-    Layout box = stretchy_delim(engine, delim.delim, size, big->height * size, engine.axis(size));
-    return {make_item(std::move(box), big->cls, delim.next), delim.next};
-  }
-  if (name == "begin") return environment_item(engine, next, end, state);
-  if (name == "text") {
-    const ArgRange a = read_arg(engine, next, end);
-    return {make_item(text_run(engine, slice(engine, a.start, a.end), size), AtomClass::Ord, a.next),
-            a.next};
-  }
-  if (name == "operatorname") {
-    const ArgRange a = read_arg(engine, next, end);
-    return {make_item(upright_run(engine, slice(engine, a.start, a.end), size), AtomClass::Op,
-                      a.next),
-            a.next};
-  }
-  if (is_function_name(name)) {
-    const std::u32string letters(name.begin(), name.end());
-    return {make_item(upright_run(engine, letters, size), AtomClass::Op, next), next};
-  }
-  if (const auto alphabet = alphabet_command(name)) {
-    const ArgRange a = read_arg(engine, next, end);
-    ParseState styled = state;
-    styled.style = *alphabet;
-    return {make_item(parse_box(engine, a.start, a.end, styled), AtomClass::Ord, a.next), a.next};
-  }
-  if (name == "textcolor" || name == "colorbox") {
-    const ArgRange color_arg = read_arg(engine, next, end);
-    const ArgRange body_arg = read_arg(engine, color_arg.next, end);
-    Layout body = parse_box(engine, body_arg.start, body_arg.end, state);
-    if (const auto color = parse_hex_color(slice(engine, color_arg.start, color_arg.end))) {
-      if (name == "textcolor") {
-        color_draws(body, *color);
-      } else {
-        put_color_box(body, *color, size);
-      }
-    }
-    return {make_item(std::move(body), AtomClass::Ord, body_arg.next), body_arg.next};
-  }
-  if (is_accent(name)) {
-    const ArgRange a = read_arg(engine, next, end);
-    Layout body = parse_box(engine, a.start, a.end, state);
-    return {make_item(make_accent(name, std::move(body), size), AtomClass::Ord, a.next), a.next};
-  }
-  if (const auto op = large_operator(name)) {
-    return {make_item(op_glyph(engine, *op, size, state.display), AtomClass::Op, next,
-                      is_integral(*op) ? 0 : 2),
-            next};
-  }
-  if (const auto sym = symbol(name)) {
-    return {make_item(styled_glyph_box(engine, sym->code, state.style, size), sym->cls, next,
-                      is_integral(sym->code) ? 0 : 2),
-            next};
-  }
-  engine.unknown.push_back(name);
-  return {make_item(upright_run(engine, decode_utf8(name), size), AtomClass::Ord, next), next};
+  return unknown_command(call);
 }
 
 }  // namespace veltrano::math

@@ -1,6 +1,8 @@
-#include "math/engine.hpp"
+#include "math/stretchy.hpp"
 
 #include <algorithm>
+
+#include "math/boxes.hpp"
 
 namespace veltrano::math {
 

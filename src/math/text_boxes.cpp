@@ -1,6 +1,7 @@
+#include "math/text_boxes.hpp"
+
 #include <algorithm>
 
-#include "math/engine.hpp"
 #include "math/segments.hpp"
 #include "text/shape.hpp"
 #include "text/vmetrics.hpp"

@@ -1,7 +1,8 @@
 #include "python/bindings.hpp"
 
 #include "core/builders.hpp"
-#include "core/xform.hpp"
+#include "core/line_xform.hpp"
+#include "core/markers.hpp"
 
 namespace veltrano::py {
 

@@ -4,9 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "math/engine.hpp"
 #include "math/math.hpp"
+#include "math/parser.hpp"
 #include "math/segments.hpp"
+#include "math/tokens.hpp"
 
 using namespace veltrano;
 using namespace veltrano::math;

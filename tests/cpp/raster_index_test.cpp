@@ -4,7 +4,8 @@
 #include <random>
 
 #include "core/builders.hpp"
-#include "core/xform.hpp"
+#include "core/line_xform.hpp"
+#include "core/markers.hpp"
 #include "fonts/builtin.hpp"
 #include "fonts/harfbuzz.hpp"
 #include "raster/device_box.hpp"

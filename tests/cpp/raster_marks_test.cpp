@@ -7,7 +7,7 @@
 
 #include "core/builders.hpp"
 #include "core/error.hpp"
-#include "core/xform.hpp"
+#include "core/markers.hpp"
 #include "fonts/builtin.hpp"
 #include "fonts/harfbuzz.hpp"
 #include "raster/glyphs.hpp"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/builders.hpp"
-#include "core/xform.hpp"
+#include "core/line_xform.hpp"
+#include "core/markers.hpp"
 
 using namespace veltrano::core;
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include <optional>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "core/scale.hpp"
 #include "core/scene.hpp"
@@ -37,24 +34,5 @@ Path band_path(std::span<const double> seq, std::span<const double> lo,
 void add_band_xform(Scene& scene, std::span<const double> seq, std::span<const double> lo,
                     std::span<const double> hi, const DataTransform& map, Color fill,
                     bool swap_axes);
-
-// The outline of a named marker of radius r centred on (0, 0); unknown names give a circle.
-void append_marker(Path& path, std::string_view marker, double r);
-
-struct MarkerEdge {
-  std::optional<Color> color;
-  double width = 1.0;
-};
-
-void add_markers_xform(Scene& scene, std::span<const double> xs, std::span<const double> ys,
-                       const DataTransform& map, std::string_view marker, double diameter,
-                       Color fill, MarkerEdge edge);
-
-// One fill color per data point; points beyond the shortest of xs, ys and colors are ignored
-// and a dropped point drops its color.
-void add_markers_xform_colored(Scene& scene, std::span<const double> xs,
-                               std::span<const double> ys, const DataTransform& map,
-                               std::string_view marker, double diameter,
-                               std::span<const Color> colors, MarkerEdge edge);
 
 }  // namespace veltrano::core
