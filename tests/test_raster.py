@@ -5,6 +5,7 @@ import math
 import multiprocessing
 import struct
 import threading
+import time
 import zlib
 
 import numpy as np
@@ -196,6 +197,59 @@ def test_far_away_geometry_is_clipped_not_lost():
     scene = core.Scene(40, 40)
     scene.add_path([(-1e9, 20), (1e9, 20)], stroke_color=(0, 0, 0, 255), stroke_width=4)
     assert tuple(decode(scene.to_png(dpi=72))[20, 20]) == (0, 0, 0, 255)
+
+
+RADIUS = 2.0**46  # a marker 1.4e14 pt across; a power of two, so its edge lands exactly
+
+
+def timed_png(scene, dpi=72):
+    start = time.perf_counter()
+    png = scene.to_png(dpi=dpi)
+    return png, time.perf_counter() - start
+
+
+@pytest.mark.parametrize("dpi", [72, 300])
+def test_huge_marker_costs_what_its_visible_edge_costs(dpi):
+    # Centred so that its rightmost point is x = 30: the page shows a straight red edge with
+    # a black rim, as a rectangle reaching far off the page draws it.
+    huge = core.Scene(60, 45)
+    huge.add_markers_xform([30 - RADIUS], [20], 1, 0, 1, 0, "o", 2 * RADIUS, (255, 0, 0, 255),
+                           edge_color=(0, 0, 0, 255), edge_width=2)
+    png, seconds = timed_png(huge, dpi)
+    assert seconds < 5  # flattening the whole circle took minutes
+    edge = core.Scene(60, 45)
+    edge.add_path([(-1000, -1000), (30, -1000), (30, 1000), (-1000, 1000)], fill_color=(255, 0, 0, 255),
+                  stroke_color=(0, 0, 0, 255), stroke_width=2, close=True)
+    drawn, expected = decode(png).astype(int), decode(edge.to_png(dpi=dpi)).astype(int)
+    # Doubles near 1e14 place the edge to a few hundredths of a pixel.
+    assert np.abs(drawn - expected).max() <= 8
+    k = dpi / 72
+    assert tuple(drawn[10, int(20 * k)]) == (255, 0, 0, 255)
+    assert tuple(drawn[10, int(30 * k)]) == (0, 0, 0, 255)
+    assert tuple(drawn[10, int(40 * k)]) == WHITE
+
+
+@pytest.mark.parametrize("diameter", [1e14, 1e15])
+def test_huge_marker_around_the_page_fills_it(diameter):
+    scene = core.Scene(60, 45)
+    scene.add_markers_xform([30], [20], 1, 0, 1, 0, "o", diameter, (255, 0, 0, 255),
+                            edge_color=(0, 0, 0, 255), edge_width=2)
+    png, seconds = timed_png(scene)
+    assert seconds < 5
+    assert (decode(png) == (255, 0, 0, 255)).all()
+
+
+def test_huge_clip_circle_and_glyphs_are_bounded_too():
+    scene = core.Scene(60, 45)
+    scene.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(30 - RADIUS, 20, RADIUS))
+    scene.add_path([(0, 0), (60, 0), (60, 45), (0, 45)], fill_color=(0, 0, 255, 255), close=True)
+    scene.end_group()
+    scene.add_text(-1e13, 1e13, "O", 2e13, color=(0, 128, 0, 255))
+    png, seconds = timed_png(scene)
+    assert seconds < 5
+    pixels = decode(png)
+    assert tuple(pixels[10, 20]) == (0, 0, 255, 255)
+    assert tuple(pixels[10, 40]) == WHITE
 
 
 def test_banded_render_decodes_to_the_same_pixels_at_every_call():

@@ -13,6 +13,7 @@
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_scanline_u.h>
 
+#include "raster/bounded_curves.hpp"
 #include "raster/coverage_grid.hpp"
 
 namespace veltrano::raster {
@@ -234,6 +235,15 @@ void configure_and_stroke(Scratch& s, const Canvas& canvas, Source& source,
   paint(s, canvas, device, core::FillRule::NonZero, stroke.color, mask);
 }
 
+// The path to flatten: `path` itself, or a copy with its huge curves cut down, held by
+// `bounded`. `reach` is how far the drawing extends beyond the path, in device pixels.
+agg::path_storage& near_page(agg::path_storage& path, const Transform& transform,
+                             const Canvas& canvas, double reach,
+                             std::optional<agg::path_storage>& bounded) {
+  bounded = bound_curves(path, transform, canvas.width, canvas.page_height, reach);
+  return bounded ? *bounded : path;
+}
+
 // Length of the path's control polygon: an upper bound of its flattened length.
 double control_length(agg::path_storage& path) {
   double length = 0, px = 0, py = 0, x = 0, y = 0;
@@ -263,7 +273,8 @@ bool dash_is_usable(const std::vector<float>& dash) {
 void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
                core::FillRule rule, const Transform& transform, const Mask* mask) {
   Scratch& s = scratch();
-  agg::conv_curve<agg::path_storage> curves(path);
+  std::optional<agg::path_storage> bounded;
+  agg::conv_curve<agg::path_storage> curves(near_page(path, transform, canvas, 2, bounded));
   curves.approximation_scale(approximation_scale(transform));
   ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
   paint(s, canvas, device, rule, color, mask);
@@ -275,14 +286,15 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
   if (!(width > 0) || !std::isfinite(width) || stroke.color.a == 0) return;
   Scratch& s = scratch();
   using Curves = agg::conv_curve<agg::path_storage>;
-  Curves curves(path);
-  curves.approximation_scale(approximation_scale(transform));
 
   if (stroke.dash && dash_is_usable(*stroke.dash)) {
     const std::vector<float>& dash = *stroke.dash;
     double period = 0;
     for (float d : dash) period += d;
     if (control_length(path) / period <= kMaxDashes) {
+      // Dashes follow the length of the whole path, so its curves are all flattened.
+      Curves curves(path);
+      curves.approximation_scale(approximation_scale(transform));
       agg::conv_dash<Curves> dashed(curves);
       for (size_t i = 0; i < dash.size(); i += 2) dashed.add_dash(dash[i], dash[i + 1]);
       dashed.dash_start(0);
@@ -290,13 +302,19 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
       return;
     }
   }
+  const double norm = std::sqrt(transform.sx * transform.sx + transform.shy * transform.shy +
+                                transform.shx * transform.shx + transform.sy * transform.sy);
+  std::optional<agg::path_storage> bounded;
+  Curves curves(near_page(path, transform, canvas, 2 + 2 * double(width) * norm, bounded));
+  curves.approximation_scale(approximation_scale(transform));
   configure_and_stroke(s, canvas, curves, stroke, width, transform, mask);
 }
 
 bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
                 const Transform& transform, const SpanFn& span) {
   Scratch& s = scratch();
-  agg::conv_curve<agg::path_storage> curves(path);
+  std::optional<agg::path_storage> bounded;
+  agg::conv_curve<agg::path_storage> curves(near_page(path, transform, canvas, 2, bounded));
   curves.approximation_scale(approximation_scale(transform));
   ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
   return rasterize(s, canvas, device, rule, span);
