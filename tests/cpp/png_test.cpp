@@ -5,6 +5,9 @@
 #include <iterator>
 #include <string>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -362,8 +365,10 @@ TEST(ApngFile, FramesSplitIntoSmallChunksReadBackWhole) {
   }
 
   // Pillow, an independent reader, decodes every frame.
-  const std::string dir = ::testing::TempDir();
-  const std::string apng = dir + "split_chunks.png", rgba = dir + "split_chunks.rgba";
+  // A folder of its own: test programs of other checkouts may run at the same time.
+  std::string dir = ::testing::TempDir() + "png_test_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string apng = dir + "/split_chunks.png", rgba = dir + "/split_chunks.rgba";
   std::ofstream(apng, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
   const std::string command =
       "python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
@@ -378,4 +383,5 @@ TEST(ApngFile, FramesSplitIntoSmallChunksReadBackWhole) {
   EXPECT_TRUE(decoded == expected);
   std::remove(apng.c_str());
   std::remove(rgba.c_str());
+  rmdir(dir.c_str());
 }
