@@ -107,20 +107,29 @@ uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
   return uint8_t(std::min_element(c, c + 5) - c);
 }
 
-// Row bytes [begin, end) filtered with `type`.
-void filter_row(uint8_t type, const uint8_t* cur, const uint8_t* prev, size_t begin, size_t end,
-                uint8_t* dst) {
-  auto emit = [&](auto pick) {
-    size_t i = begin;
-    for (; i < std::min<size_t>(end, 4); ++i) *dst++ = pick(filter_byte(cur[i], 0, prev[i], 0));
-    for (; i < end; ++i) *dst++ = pick(filter_byte(cur[i], cur[i - 4], prev[i], prev[i - 4]));
-  };
+// Row bytes [begin, end) filtered with `type`. One plain loop per filter, on pointers that
+// do not alias, so each vectorizes.
+__attribute__((target_clones("avx2", "default"))) void filter_row(
+    uint8_t type, const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t begin,
+    size_t end, uint8_t* __restrict dst) {
+  size_t i = begin;
+  for (; i < std::min<size_t>(end, 4); ++i) {
+    const Filtered f = filter_byte(cur[i], 0, prev[i], 0);
+    const uint8_t values[5] = {f.none, f.sub, f.up, f.average, f.paeth};
+    *dst++ = values[type];
+  }
+  if (i >= end) return;
+  const size_t n = end - i;
+  const uint8_t* x = cur + i;
+  const uint8_t* a = cur + i - 4;
+  const uint8_t* b = prev + i;
+  const uint8_t* d = prev + i - 4;
   switch (type) {
-    case 0: std::copy(cur + begin, cur + end, dst); break;
-    case 1: emit([](const Filtered& f) { return f.sub; }); break;
-    case 2: emit([](const Filtered& f) { return f.up; }); break;
-    case 3: emit([](const Filtered& f) { return f.average; }); break;
-    default: emit([](const Filtered& f) { return f.paeth; }); break;
+    case 0: std::copy(x, x + n, dst); break;
+    case 1: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - a[k]); break;
+    case 2: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - b[k]); break;
+    case 3: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - ((unsigned(a[k]) + b[k]) >> 1)); break;
+    default: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - paeth(a[k], b[k], d[k])); break;
   }
 }
 
