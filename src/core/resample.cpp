@@ -195,21 +195,16 @@ ImageData ImageData::with_field(std::vector<float> values, std::vector<uint8_t> 
   return out;
 }
 
-ImageData ImageData::resampled_to(uint32_t target_width, uint32_t target_height) const {
-  const bool sized = target_width && target_height && width && height;
+std::optional<ImageData> ImageData::resampled_to(uint32_t target_width,
+                                                 uint32_t target_height) const {
+  if (!target_width || !target_height || !width || !height) return std::nullopt;
   const size_t pixels = size_t{width} * height;
-  if (sized && field && field->values && field->lut && field->values->size() == pixels &&
+  if (field && field->values && field->lut && field->values->size() == pixels &&
       field->lut->size() == kLutBytes) {
     return resample_field(*this, target_width, target_height);
   }
-  if (sized && rgba && rgba->size() / 4 == pixels && rgba->size() % 4 == 0) {
-    return resample_rgba(*this, target_width, target_height);
-  }
-  ImageData out;
-  out.rgba = rgba;
-  out.width = target_width;
-  out.height = target_height;
-  return out;
+  if (holds_pixels()) return resample_rgba(*this, target_width, target_height);
+  return std::nullopt;
 }
 
 }  // namespace veltrano::core

@@ -112,10 +112,17 @@ struct ImageData {
   // table it was colored with, replacing any previous pair.
   ImageData with_field(std::vector<float> values, std::vector<uint8_t> lut) const;
 
-  // Area-averaged to target_width × target_height (resample.cpp). Never fails: a zero size or
-  // a buffer that does not match the stated size yields the source bytes unchanged under the
-  // requested size, so readers must still check the length before reading pixels.
-  ImageData resampled_to(uint32_t target_width, uint32_t target_height) const;
+  // Whether the buffer holds exactly the stated non-empty grid, so pixels can be read without
+  // overrun.
+  bool holds_pixels() const {
+    if (!rgba || width == 0 || height == 0) return false;
+    const uint64_t pixels = uint64_t{width} * height;
+    return pixels <= rgba->size() / 4 && pixels * 4 == rgba->size();
+  }
+
+  // Area-averaged to target_width × target_height (resample.cpp); nothing for a zero target
+  // size or when neither the field nor the pixels match the stated grid.
+  std::optional<ImageData> resampled_to(uint32_t target_width, uint32_t target_height) const;
 };
 
 struct ImageNode {

@@ -54,12 +54,6 @@ std::string size_text(double v) {
   return out;
 }
 
-// A non-empty pixel grid whose buffer holds exactly width·height·4 bytes.
-bool has_matching_pixels(const core::ImageData& image) {
-  const size_t pixels = static_cast<size_t>(image.width) * image.height;
-  return image.rgba && pixels > 0 && pixels <= SIZE_MAX / 4 && image.rgba->size() == pixels * 4;
-}
-
 }  // namespace
 
 std::optional<Path> to_pdf_path(std::span<const core::PathSeg> segments) {
@@ -181,7 +175,7 @@ void PdfRenderer::render(const core::ImageNode& node) {
   const double y = std::min(node.y0, node.y1), h = std::max(node.y0, node.y1) - y;
   const auto wf = static_cast<float>(w), hf = static_cast<float>(h);
   if (!(std::isfinite(wf) && wf > 0 && std::isfinite(hf) && hf > 0)) return;
-  if (!has_matching_pixels(image)) return;
+  if (!image.holds_pixels()) return;
 
   // Sized exactly as the SVG writer sizes its embedded images.
   const svg::PixelSize source{image.width, image.height};
@@ -204,11 +198,8 @@ void PdfRenderer::render(const core::ImageNode& node) {
 
 ImageId PdfRenderer::embed(const core::ImageData& image, svg::PixelSize size) {
   if (size.width != image.width || size.height != image.height) {
-    const core::ImageData resized = image.resampled_to(size.width, size.height);
-    // The resampler hands back the source bytes when it cannot resample; only a buffer that
-    // matches its stated size is read.
-    if (has_matching_pixels(resized)) {
-      return doc_.create_image(*resized.rgba, resized.width, resized.height);
+    if (const auto resized = image.resampled_to(size.width, size.height)) {
+      return doc_.create_image(*resized->rgba, resized->width, resized->height);
     }
   }
   return doc_.create_image(*image.rgba, image.width, image.height);

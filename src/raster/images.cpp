@@ -33,17 +33,13 @@ uint32_t texel(double v, uint32_t size) {
 std::optional<Pixmap> image_pixmap(const core::ImageData& image, uint32_t width,
                                    uint32_t height) {
   const bool native = width == image.width && height == image.height;
-  const core::ImageData resampled = native ? core::ImageData{} : image.resampled_to(width, height);
-  const core::ImageData& source = native ? image : resampled;
-  if (source.width == 0 || source.height == 0 || source.width >= kMaxWidth || !source.rgba) {
-    return std::nullopt;
-  }
-  const std::vector<uint8_t>& rgba = *source.rgba;
+  const std::optional<core::ImageData> resampled =
+      native ? std::nullopt : image.resampled_to(width, height);
+  if (!native && !resampled) return std::nullopt;
+  const core::ImageData& source = native ? image : *resampled;
   // The buffer may be shorter than its stated size; such an image is not drawn.
-  if (rgba.size() % 4 != 0 || rgba.size() / 4 != size_t{source.width} * source.height) {
-    return std::nullopt;
-  }
-  Pixmap pixmap{source.width, source.height, rgba};
+  if (!source.holds_pixels() || source.width >= kMaxWidth) return std::nullopt;
+  Pixmap pixmap{source.width, source.height, *source.rgba};
   for (size_t i = 0; i < pixmap.data.size(); i += 4) {
     uint8_t* px = &pixmap.data[i];
     const unsigned a = px[3];

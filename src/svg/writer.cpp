@@ -148,13 +148,6 @@ void for_each_text(std::span<const core::Node> nodes, const Visit& visit) {
   }
 }
 
-// Whether the buffer holds exactly the stated grid, so pixels can be read without overrun.
-bool holds_pixels(const core::ImageData& image) {
-  if (!image.rgba || image.width == 0 || image.height == 0) return false;
-  const uint64_t pixels = uint64_t{image.width} * image.height;
-  return pixels <= image.rgba->size() / 4 && pixels * 4 == image.rgba->size();
-}
-
 }  // namespace
 
 void collect_fonts(std::span<const core::Node> roots, FontList& fonts, std::string& style) {
@@ -319,24 +312,19 @@ void SvgWriter::render(const core::TextNode& node) {
 void SvgWriter::render(const core::ImageNode& node) {
   const core::ImageData& source = node.image;
   // A grid without pixels, or a buffer that does not match its size, has nothing to encode.
-  if (!holds_pixels(source)) return;
+  if (!source.holds_pixels()) return;
   const double x = std::fmin(node.x0, node.x1);
   const double y = std::fmin(node.y0, node.y1);
   const double w = std::fmax(node.x0, node.x1) - x;
   const double h = std::fmax(node.y0, node.y1) - y;
   if (!finite_f32(x) || !finite_f32(y) || !finite_f32(w) || !finite_f32(h)) return;
 
-  const core::ImageData* pixels = &source;
-  core::ImageData resampled;
-  const auto target =
-      embedded_image_size({source.width, source.height}, w, h, transform_, dpi_);
-  if (target) {
+  std::optional<core::ImageData> resampled;
+  if (const auto target =
+          embedded_image_size({source.width, source.height}, w, h, transform_, dpi_)) {
     resampled = source.resampled_to(target->width, target->height);
-    if (resampled.width == target->width && resampled.height == target->height &&
-        holds_pixels(resampled)) {
-      pixels = &resampled;
-    }
   }
+  const core::ImageData* pixels = resampled ? &*resampled : &source;
 
   body_ += "<image";
   fixed_attr(body_, "x", x);

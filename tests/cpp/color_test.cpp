@@ -175,8 +175,9 @@ TEST(ColormappedImage, ResamplingAveragesDataNotColors) {
   const auto image =
       colormapped_image(std::vector<double>{0.0, 1.0}, {2, 1, true, false}, lut, "linear", 0, 1);
   const auto half = image.resampled_to(1, 1);
+  ASSERT_TRUE(half);
   // The average value 0.5 takes entry 128's color, not the blend of entries 0 and 255.
-  EXPECT_EQ(pixels(half), (std::vector<uint8_t>{128, 127, 7, 200}));
+  EXPECT_EQ(pixels(*half), (std::vector<uint8_t>{128, 127, 7, 200}));
 }
 
 TEST(ColormappedImage, ShortInputsFailBeforeAnythingIsBuilt) {

@@ -92,7 +92,8 @@ TEST(ImagePixmap, RefusesShortBuffersAndEmptySizes) {
   image.width = 2;
   image.height = 2;
   EXPECT_FALSE(image_pixmap(image, 2, 2));  // native size, buffer too short
-  EXPECT_FALSE(image_pixmap(image, 4, 4));  // resampler keeps the short bytes
+  EXPECT_FALSE(image_pixmap(image, 4, 4));  // nothing to resample
+  EXPECT_FALSE(image_pixmap(image, 1, 1));  // the four bytes are no 1×1 grid of this image
   EXPECT_FALSE(image_pixmap(image, 0, 3));
   image.rgba = nullptr;
   EXPECT_FALSE(image_pixmap(image, 2, 2));

@@ -76,7 +76,7 @@ TEST(BoxFilter, EmptySourceGivesNoTaps) {
 
 TEST(ResampleRgba, TransparentNeighbourDoesNotDarken) {
   const ImageData image = rgba_image({255, 0, 0, 255, 0, 0, 0, 0}, 2, 1);
-  const ImageData out = image.resampled_to(1, 1);
+  const ImageData out = image.resampled_to(1, 1).value();
   EXPECT_EQ(out.width, 1u);
   EXPECT_EQ(out.height, 1u);
   EXPECT_EQ(*out.rgba, (Bytes{255, 0, 0, 128}));
@@ -89,7 +89,7 @@ TEST(ResampleRgba, MatchesDirectAreaAverageInBothPassOrders) {
                               std::array{5u, 5u, 2u, 3u}}) {
     Bytes bytes(size_t{w} * h * 4);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
-    const ImageData out = rgba_image(bytes, w, h).resampled_to(tw, th);
+    const ImageData out = rgba_image(bytes, w, h).resampled_to(tw, th).value();
     ASSERT_EQ(out.rgba->size(), size_t{tw} * th * 4);
     const double fx = double(w) / tw, fy = double(h) / th;
     for (uint32_t y = 0; y < th; ++y) {
@@ -118,7 +118,7 @@ TEST(ResampleRgba, MatchesDirectAreaAverageInBothPassOrders) {
 TEST(ResampleField, MaskedEdgeFadesInsteadOfTakingColor) {
   const ImageData image =
       rgba_image(Bytes(8, 0), 2, 1).with_field({0.0f, NAN}, ramp_lut());
-  const ImageData out = image.resampled_to(1, 1);
+  const ImageData out = image.resampled_to(1, 1).value();
   EXPECT_EQ(*out.rgba, (Bytes{0, 255, 7, 100}));  // entry 0 at half its alpha of 200
   ASSERT_TRUE(out.field);
   EXPECT_EQ(*out.field->values, std::vector<float>{0.0f});
@@ -129,42 +129,37 @@ TEST(ResampleField, AveragesDataNotColors) {
   // 0 and 1 average to 0.5, entry round(127.5) = 128; a fully masked pixel stays transparent.
   const ImageData image = rgba_image(Bytes(32, 0), 4, 2).with_field(
       {0.0f, 1.0f, NAN, NAN, 0.0f, 1.0f, NAN, INFINITY}, ramp_lut());
-  const ImageData out = image.resampled_to(2, 1);
+  const ImageData out = image.resampled_to(2, 1).value();
   EXPECT_EQ(pixel(out, 0, 0), (Bytes{128, 127, 7, 200}));
   EXPECT_EQ(pixel(out, 1, 0), (Bytes{0, 0, 0, 0}));
   EXPECT_EQ((*out.field->values)[0], 0.5f);
   EXPECT_TRUE(std::isnan((*out.field->values)[1]));
   // The result keeps its field so it can be resampled again.
-  EXPECT_EQ(*out.resampled_to(1, 1).rgba, (Bytes{128, 127, 7, 100}));
+  EXPECT_EQ(*out.resampled_to(1, 1)->rgba, (Bytes{128, 127, 7, 100}));
 }
 
 TEST(ResampleField, ValuesOutsideUnitRangeClamp) {
   const ImageData image =
       rgba_image(Bytes(8, 0), 2, 1).with_field({3e38f, 3e38f}, ramp_lut());
-  EXPECT_EQ(*image.resampled_to(1, 1).rgba, (Bytes{255, 0, 7, 200}));
+  EXPECT_EQ(*image.resampled_to(1, 1)->rgba, (Bytes{255, 0, 7, 200}));
 }
 
 TEST(ResampleField, MismatchedFieldFallsBackToRgba) {
   const ImageData image =
       rgba_image({255, 0, 0, 255, 0, 0, 0, 0}, 2, 1).with_field({0.5f}, ramp_lut());
-  EXPECT_EQ(*image.resampled_to(1, 1).rgba, (Bytes{255, 0, 0, 128}));
+  EXPECT_EQ(*image.resampled_to(1, 1)->rgba, (Bytes{255, 0, 0, 128}));
 }
 
-TEST(ResampleDegenerate, KeepsSourceBytesUnderRequestedSize) {
+TEST(ResampleDegenerate, GivesNothingWithoutAGridToAverage) {
   const ImageData image = rgba_image({1, 2, 3, 4, 5, 6, 7, 8}, 2, 1);
-  for (auto [tw, th] : {std::pair{0u, 10u}, {3u, 0u}}) {
-    const ImageData out = image.resampled_to(tw, th);
-    EXPECT_EQ(out.width, tw);
-    EXPECT_EQ(out.height, th);
-    EXPECT_EQ(*out.rgba, *image.rgba);
-    EXPECT_FALSE(out.field);
+  for (auto [tw, th] : {std::pair{0u, 10u}, {3u, 0u}, {0u, 0u}}) {
+    EXPECT_FALSE(image.resampled_to(tw, th)) << tw << "x" << th;
   }
-  // Zero source size and a buffer shorter than stated are not read as pixels.
-  EXPECT_EQ(*rgba_image({1, 2, 3, 4}, 0, 1).resampled_to(4, 4).rgba, (Bytes{1, 2, 3, 4}));
-  const ImageData short_buffer = rgba_image({9, 9, 9, 9}, 4, 4);
-  const ImageData out = short_buffer.resampled_to(2, 2);
-  EXPECT_EQ(*out.rgba, (Bytes{9, 9, 9, 9}));
-  EXPECT_EQ(out.width, 2u);
+  // Zero source size and a buffer shorter than stated are not read as pixels, even where the
+  // bytes would fill the requested grid.
+  EXPECT_FALSE(rgba_image({1, 2, 3, 4}, 0, 1).resampled_to(1, 1));
+  EXPECT_FALSE(rgba_image({9, 9, 9, 9}, 4, 4).resampled_to(1, 1));
+  EXPECT_FALSE(rgba_image({9, 9, 9, 9}, 4, 4).resampled_to(2, 2));
 }
 
 TEST(WithField, ReplacesPairAndSharesPixels) {
