@@ -578,8 +578,7 @@ std::string xmp_packet(const Metadata& m) {
 
 }  // namespace
 
-std::string Document::finish() {
-  if (!page_started_) start_page(page_width_, page_height_);
+void Document::close_open_frames() {
   while (!pushes_.empty() || frames_.size() > 1) {
     if (!pushes_.empty() && pushes_.back().frame_depth == frames_.size()) {
       pop();
@@ -587,9 +586,9 @@ std::string Document::finish() {
       finish_form();
     }
   }
+}
 
-  for (size_t i = 0; i < fonts_.size(); ++i) fonts_[i].font->write(store_, fonts_[i].ref);
-
+std::string Document::resource_dictionary() const {
   std::string res = "<<";
   if (!fonts_.empty()) {
     res += " /Font <<";
@@ -619,13 +618,10 @@ std::string Document::finish() {
     res += " >>";
   }
   res += " >>";
-  store_.set(resources_, std::move(res));
+  return res;
+}
 
-  const ObjRef contents = store_.allocate();
-  store_.set_stream(contents, "", frames_.front()->content, Packing::Fast);
-  const ObjRef pages = store_.allocate();
-  const ObjRef catalog = store_.allocate();
-
+std::string Document::page_dictionary(ObjRef pages, ObjRef contents) const {
   std::string page = "<< /Type /Page /Parent";
   put_ref(page, pages);
   page += " /MediaBox [0 0";
@@ -638,8 +634,70 @@ std::string Document::finish() {
   page += " /Group << /Type /Group /S /Transparency /CS /DeviceRGB >>";
   if (figure_alt_) page += " /StructParents 0 /Tabs /S";
   page += " >>";
-  store_.set(page_, std::move(page));
+  return page;
+}
 
+std::string Document::write_structure_tree(const std::string& alt) {
+  const ObjRef root = store_.allocate();
+  const ObjRef figure = store_.allocate();
+  std::string fig = "<< /Type /StructElem /S /Figure /P";
+  put_ref(fig, root);
+  fig += " /Pg";
+  put_ref(fig, page_);
+  fig += " /K 0 /Alt ";
+  put_text_string(fig, alt);
+  fig += " >>";
+  store_.set(figure, std::move(fig));
+  std::string tree = "<< /Type /StructTreeRoot /K [";
+  put_ref(tree, figure);
+  tree += " ] /ParentTree << /Nums [0 [";
+  put_ref(tree, figure);
+  tree += " ]] >> /ParentTreeNextKey 1 >>";
+  store_.set(root, std::move(tree));
+
+  std::string entries = " /StructTreeRoot";
+  put_ref(entries, root);
+  entries += " /MarkInfo << /Marked true >>";
+  return entries;
+}
+
+std::string Document::write_metadata_stream(const Metadata& metadata) {
+  std::string entries = " /Lang ";
+  put_text_string(entries, metadata.language);
+  const ObjRef xmp = store_.allocate();
+  store_.set_stream(xmp, " /Type /Metadata /Subtype /XML", xmp_packet(metadata), Packing::Plain);
+  entries += " /Metadata";
+  put_ref(entries, xmp);
+  if (metadata.title) entries += " /ViewerPreferences << /DisplayDocTitle true >>";
+  return entries;
+}
+
+ObjRef Document::write_info_dictionary(const Metadata& metadata) {
+  const ObjRef info = store_.allocate();
+  std::string info_dict = "<<";
+  if (metadata.title) {
+    info_dict += " /Title ";
+    put_text_string(info_dict, *metadata.title);
+  }
+  info_dict += " /Creator ";
+  put_text_string(info_dict, metadata.creator);
+  info_dict += " >>";
+  store_.set(info, std::move(info_dict));
+  return info;
+}
+
+// Object numbers follow the order of allocation, so the steps below keep that order.
+std::string Document::finish() {
+  if (!page_started_) start_page(page_width_, page_height_);
+  close_open_frames();
+  for (const FontEntry& entry : fonts_) entry.font->write(store_, entry.ref);
+  store_.set(resources_, resource_dictionary());
+
+  const ObjRef contents = store_.allocate();
+  store_.set_stream(contents, "", frames_.front()->content, Packing::Fast);
+  const ObjRef pages = store_.allocate();
+  const ObjRef catalog = store_.allocate();
+  store_.set(page_, page_dictionary(pages, contents));
   std::string pages_dict = "<< /Type /Pages /Kids [";
   put_ref(pages_dict, page_);
   pages_dict += " ] /Count 1 >>";
@@ -647,47 +705,11 @@ std::string Document::finish() {
 
   std::string cat = "<< /Type /Catalog /Pages";
   put_ref(cat, pages);
-  if (figure_alt_) {
-    const ObjRef root = store_.allocate();
-    const ObjRef figure = store_.allocate();
-    std::string fig = "<< /Type /StructElem /S /Figure /P";
-    put_ref(fig, root);
-    fig += " /Pg";
-    put_ref(fig, page_);
-    fig += " /K 0 /Alt ";
-    put_text_string(fig, *figure_alt_);
-    fig += " >>";
-    store_.set(figure, std::move(fig));
-    std::string tree = "<< /Type /StructTreeRoot /K [";
-    put_ref(tree, figure);
-    tree += " ] /ParentTree << /Nums [0 [";
-    put_ref(tree, figure);
-    tree += " ]] >> /ParentTreeNextKey 1 >>";
-    store_.set(root, std::move(tree));
-    cat += " /StructTreeRoot";
-    put_ref(cat, root);
-    cat += " /MarkInfo << /Marked true >>";
-  }
+  if (figure_alt_) cat += write_structure_tree(*figure_alt_);
   std::optional<ObjRef> info;
   if (metadata_) {
-    cat += " /Lang ";
-    put_text_string(cat, metadata_->language);
-    const ObjRef xmp = store_.allocate();
-    store_.set_stream(xmp, " /Type /Metadata /Subtype /XML", xmp_packet(*metadata_), Packing::Plain);
-    cat += " /Metadata";
-    put_ref(cat, xmp);
-    if (metadata_->title) cat += " /ViewerPreferences << /DisplayDocTitle true >>";
-
-    info = store_.allocate();
-    std::string info_dict = "<<";
-    if (metadata_->title) {
-      info_dict += " /Title ";
-      put_text_string(info_dict, *metadata_->title);
-    }
-    info_dict += " /Creator ";
-    put_text_string(info_dict, metadata_->creator);
-    info_dict += " >>";
-    store_.set(*info, std::move(info_dict));
+    cat += write_metadata_stream(*metadata_);
+    info = write_info_dictionary(*metadata_);
   }
   cat += " >>";
   store_.set(catalog, std::move(cat));

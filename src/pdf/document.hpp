@@ -96,6 +96,15 @@ class Document {
   std::string ext_gstate_name(int fill_milli, int stroke_milli);
   ObjRef write_form(const Frame& frame, std::string_view extra_entries, const double bbox[4]);
 
+  // The steps of finish(); the write_ ones add objects and return the catalog entries (or the
+  // object) that refer to them.
+  void close_open_frames();
+  std::string resource_dictionary() const;
+  std::string page_dictionary(ObjRef pages, ObjRef contents) const;
+  std::string write_structure_tree(const std::string& alt);
+  std::string write_metadata_stream(const Metadata& metadata);
+  ObjRef write_info_dictionary(const Metadata& metadata);
+
   ObjectStore store_;
   ObjRef resources_;
   ObjRef page_;
