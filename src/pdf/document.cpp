@@ -230,8 +230,7 @@ ObjRef Document::write_form(const Frame& f, std::string_view extra_entries, cons
   for (int i = 0; i < 4; ++i) put_operand(dict, bbox[i]);
   dict += " ]";
   dict += extra_entries;
-  dict += " /Resources";
-  put_ref(dict, resources_);
+  dict += " /Resources" + reference(resources_);
   store_.set_stream(ref, dict, f.content, Packing::Fast);
   return ref;
 }
@@ -483,8 +482,7 @@ ImageId Document::create_image(std::span<const uint8_t> rgba, uint32_t width, ui
   if (!opaque) {
     const ObjRef mask = store_.allocate();
     store_.set_stream(mask, size_entries + " /ColorSpace /DeviceGray", alpha, Packing::Fast);
-    entries += " /SMask";
-    put_ref(entries, mask);
+    entries += " /SMask" + reference(mask);
   }
   const ObjRef ref = store_.allocate();
   store_.set_stream(ref, entries, rgb, Packing::Fast);
@@ -593,8 +591,7 @@ std::string Document::resource_dictionary() const {
   if (!fonts_.empty()) {
     res += " /Font <<";
     for (size_t i = 0; i < fonts_.size(); ++i) {
-      res += " /F" + std::to_string(i);
-      put_ref(res, fonts_[i].ref);
+      res += " /F" + std::to_string(i) + reference(fonts_[i].ref);
     }
     res += " >>";
   }
@@ -612,8 +609,7 @@ std::string Document::resource_dictionary() const {
   if (!xobjects_.empty()) {
     res += " /XObject <<";
     for (size_t i = 0; i < xobjects_.size(); ++i) {
-      res += " /X" + std::to_string(i);
-      put_ref(res, xobjects_[i]);
+      res += " /X" + std::to_string(i) + reference(xobjects_[i]);
     }
     res += " >>";
   }
@@ -622,15 +618,10 @@ std::string Document::resource_dictionary() const {
 }
 
 std::string Document::page_dictionary(ObjRef pages, ObjRef contents) const {
-  std::string page = "<< /Type /Page /Parent";
-  put_ref(page, pages);
-  page += " /MediaBox [0 0";
+  std::string page = "<< /Type /Page /Parent" + reference(pages) + " /MediaBox [0 0";
   put_operand(page, page_width_);
   put_operand(page, page_height_);
-  page += "] /Resources";
-  put_ref(page, resources_);
-  page += " /Contents";
-  put_ref(page, contents);
+  page += "] /Resources" + reference(resources_) + " /Contents" + reference(contents);
   page += " /Group << /Type /Group /S /Transparency /CS /DeviceRGB >>";
   if (figure_alt_) page += " /StructParents 0 /Tabs /S";
   page += " >>";
@@ -640,25 +631,14 @@ std::string Document::page_dictionary(ObjRef pages, ObjRef contents) const {
 std::string Document::write_structure_tree(const std::string& alt) {
   const ObjRef root = store_.allocate();
   const ObjRef figure = store_.allocate();
-  std::string fig = "<< /Type /StructElem /S /Figure /P";
-  put_ref(fig, root);
-  fig += " /Pg";
-  put_ref(fig, page_);
-  fig += " /K 0 /Alt ";
+  std::string fig = "<< /Type /StructElem /S /Figure /P" + reference(root) + " /Pg" +
+                    reference(page_) + " /K 0 /Alt ";
   put_text_string(fig, alt);
-  fig += " >>";
-  store_.set(figure, std::move(fig));
-  std::string tree = "<< /Type /StructTreeRoot /K [";
-  put_ref(tree, figure);
-  tree += " ] /ParentTree << /Nums [0 [";
-  put_ref(tree, figure);
-  tree += " ]] >> /ParentTreeNextKey 1 >>";
-  store_.set(root, std::move(tree));
-
-  std::string entries = " /StructTreeRoot";
-  put_ref(entries, root);
-  entries += " /MarkInfo << /Marked true >>";
-  return entries;
+  store_.set(figure, fig + " >>");
+  store_.set(root, "<< /Type /StructTreeRoot /K [" + reference(figure) +
+                       " ] /ParentTree << /Nums [0 [" + reference(figure) +
+                       " ]] >> /ParentTreeNextKey 1 >>");
+  return " /StructTreeRoot" + reference(root) + " /MarkInfo << /Marked true >>";
 }
 
 std::string Document::write_metadata_stream(const Metadata& metadata) {
@@ -666,8 +646,7 @@ std::string Document::write_metadata_stream(const Metadata& metadata) {
   put_text_string(entries, metadata.language);
   const ObjRef xmp = store_.allocate();
   store_.set_stream(xmp, " /Type /Metadata /Subtype /XML", xmp_packet(metadata), Packing::Plain);
-  entries += " /Metadata";
-  put_ref(entries, xmp);
+  entries += " /Metadata" + reference(xmp);
   if (metadata.title) entries += " /ViewerPreferences << /DisplayDocTitle true >>";
   return entries;
 }
@@ -698,13 +677,9 @@ std::string Document::finish() {
   const ObjRef pages = store_.allocate();
   const ObjRef catalog = store_.allocate();
   store_.set(page_, page_dictionary(pages, contents));
-  std::string pages_dict = "<< /Type /Pages /Kids [";
-  put_ref(pages_dict, page_);
-  pages_dict += " ] /Count 1 >>";
-  store_.set(pages, std::move(pages_dict));
+  store_.set(pages, "<< /Type /Pages /Kids [" + reference(page_) + " ] /Count 1 >>");
 
-  std::string cat = "<< /Type /Catalog /Pages";
-  put_ref(cat, pages);
+  std::string cat = "<< /Type /Catalog /Pages" + reference(pages);
   if (figure_alt_) cat += write_structure_tree(*figure_alt_);
   std::optional<ObjRef> info;
   if (metadata_) {

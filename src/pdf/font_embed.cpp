@@ -250,11 +250,8 @@ void EmbeddedFont::write(ObjectStore& store, ObjRef font) const {
 
   std::string type0 = "<< /Type /Font /Subtype /Type0 /BaseFont ";
   put_name(type0, name);
-  type0 += " /Encoding /Identity-H /DescendantFonts [";
-  put_ref(type0, cid_font);
-  type0 += " ] /ToUnicode";
-  put_ref(type0, to_unicode);
-  type0 += " >>";
+  type0 += " /Encoding /Identity-H /DescendantFonts [" + reference(cid_font) + " ] /ToUnicode" +
+           reference(to_unicode) + " >>";
   store.set(font, std::move(type0));
 
   std::string cid = cff_ ? "<< /Type /Font /Subtype /CIDFontType0 /BaseFont "
@@ -262,9 +259,7 @@ void EmbeddedFont::write(ObjectStore& store, ObjRef font) const {
   put_name(cid, name);
   cid += " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
          " /FontDescriptor";
-  put_ref(cid, descriptor);
-  cid += " /DW 0 /W ";
-  cid += widths_array();
+  cid += reference(descriptor) + " /DW 0 /W " + widths_array();
   if (!cff_) cid += " /CIDToGIDMap /Identity";
   cid += " >>";
   store.set(cid_font, std::move(cid));
@@ -289,9 +284,7 @@ void EmbeddedFont::write(ObjectStore& store, ObjRef font) const {
   desc += " /CapHeight";
   put_operand(desc, cap_height * scale);
   desc += " /StemV 80 ";
-  desc += cff_ ? "/FontFile3" : "/FontFile2";
-  put_ref(desc, program);
-  desc += " >>";
+  desc += (cff_ ? "/FontFile3" : "/FontFile2") + reference(program) + " >>";
   store.set(descriptor, std::move(desc));
 
   const std::string data = subset_program();

@@ -8,11 +8,7 @@
 
 namespace veltrano::pdf {
 
-void put_ref(std::string& out, ObjRef ref) {
-  out += ' ';
-  out += std::to_string(ref.id);
-  out += " 0 R";
-}
+std::string reference(ObjRef ref) { return ' ' + std::to_string(ref.id) + " 0 R"; }
 
 std::string deflate_bytes(std::string_view data, Packing packing) {
   const uLong bound = compressBound(static_cast<uLong>(data.size()));
@@ -111,10 +107,10 @@ std::string ObjectStore::serialize(ObjRef catalog, std::optional<ObjRef> info) c
   out += "trailer\n<< /Size ";
   out += std::to_string(bodies_.size() + 1);
   out += " /Root";
-  put_ref(out, catalog);
+  out += reference(catalog);
   if (info) {
     out += " /Info";
-    put_ref(out, *info);
+    out += reference(*info);
   }
   const std::string hex = id.hex();
   out += " /ID [<" + hex + "> <" + hex + ">] >>\nstartxref\n";

@@ -15,8 +15,8 @@ struct ObjRef {
   uint32_t id = 0;  // 1-based object number; 0 never names an object
 };
 
-// Appends " n 0 R".
-void put_ref(std::string& out, ObjRef ref);
+// " n 0 R", the reference to an object as it follows a key or another value.
+std::string reference(ObjRef ref);
 
 // How a stream is stored: content and pixels favour speed (large, written on every call), font
 // programs and maps favour size.
