@@ -55,19 +55,21 @@ class Steps {
 
 }  // namespace
 
-void CoverageGrid::begin(uint32_t width, uint32_t top, uint32_t bottom, double clip_right,
-                         double clip_bottom) {
+void CoverageGrid::begin(uint32_t width, uint32_t left, uint32_t right, uint32_t top,
+                         uint32_t bottom, double clip_right, double clip_bottom) {
   clear();  // a shape left unfinished by an exception
   width_ = int(width);
+  left_ = int(left);
+  right_ = int(right);
   top_ = int(top);
   bottom_ = int(bottom);
-  stride_ = size_t{width} + 1;
+  stride_ = size_t{right - left} + 1;
   added_stride_ = (stride_ + 63) / 64;
   const size_t rows = bottom - top;
   if (cells_.size() < stride_ * rows) cells_.resize(stride_ * rows);
   if (added_.size() < added_stride_ * rows) added_.resize(added_stride_ * rows);
   if (touched_.size() < rows) touched_.resize(rows);
-  if (alphas_.size() < width) alphas_.resize(width);
+  if (alphas_.size() < stride_) alphas_.resize(stride_);
   clipper_.clip_box(0, 0, clip_right, clip_bottom);
 }
 
@@ -87,7 +89,7 @@ void CoverageGrid::clear() {
 CoverageGrid::RowCells CoverageGrid::row_cells(int ey) {
   if (ey < top_ || ey >= bottom_) return {};
   const size_t r = size_t(ey - top_);
-  return {cells_.data() + r * stride_, added_.data() + r * added_stride_};
+  return {cells_.data() + r * stride_, added_.data() + r * added_stride_, left_, right_};
 }
 
 // The cells added to are visited in x order, as agg visits its sorted cells: each sets the
@@ -107,8 +109,9 @@ void CoverageGrid::sweep_row(int y, bool even_odd) {
       runs_.push_back({x, len});
     }
   };
+  const int columns = right_ - left_;
   int cover = 0;
-  int next = t.lo;  // the first pixel not yet set
+  int next = t.lo;  // the first pixel not yet set, in grid columns
   for (int w = t.lo >> 6; w <= t.hi >> 6; ++w) {
     uint64_t bits = row.added[w];
     row.added[w] = 0;
@@ -116,11 +119,11 @@ void CoverageGrid::sweep_row(int y, bool even_odd) {
       const int x = w * 64 + std::countr_zero(bits);
       bits &= bits - 1;
       Cell& cell = row.cells[x];
-      const int end = std::min(x, width_);
+      const int end = std::min(x, columns);
       if (end > next && cover != 0) put(next, end - next, alpha(cover, 0, even_odd));
       cover += cell.cover;
       next = end;
-      if (x < width_ && cell.area != 0) {
+      if (x < columns && cell.area != 0) {
         put(x, 1, alpha(cover, cell.area, even_odd));
         next = x + 1;
       }

@@ -80,8 +80,8 @@ struct DeviceBox {
   // row.
   bool misses(const Canvas& canvas) const {
     if (detail::cull_nothing.load(std::memory_order_relaxed)) return false;
-    return empty() || y1 < double(canvas.top) || y0 > double(canvas.bottom) || x1 < 0 ||
-           x0 > double(canvas.width);
+    return empty() || y1 < double(canvas.top) || y0 > double(canvas.bottom) ||
+           x1 < double(canvas.left) || x0 > double(canvas.end_column());
   }
 };
 

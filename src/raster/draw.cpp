@@ -136,7 +136,7 @@ void sweep_cells(Scratch& s, const Canvas& canvas, SpanFn&& span) {
   const int end = std::min(ras.max_y() + 1, int(canvas.bottom));
   if (first >= end || !ras.navigate_scanline(first)) return;
   s.scanline.reset(ras.min_x(), ras.max_x());
-  const int width = int(canvas.width);
+  const int left = int(canvas.left), right = int(canvas.end_column());
   while (ras.sweep_scanline(s.scanline)) {
     const int y = s.scanline.y();
     if (y >= end) break;
@@ -145,12 +145,12 @@ void sweep_cells(Scratch& s, const Canvas& canvas, SpanFn&& span) {
     for (;; ++it) {
       int x = it->x, len = it->len;
       const uint8_t* covers = it->covers;
-      if (x < 0) {
-        covers -= x;
-        len += x;
-        x = 0;
+      if (x < left) {
+        covers += left - x;
+        len -= left - x;
+        x = left;
       }
-      len = std::min(len, width - x);
+      len = std::min(len, right - x);
       if (len > 0) span(uint32_t(y), uint32_t(x), uint32_t(len), covers);
       if (--n == 0) break;
     }
@@ -168,9 +168,10 @@ bool rasterize(Scratch& s, const Canvas& canvas, VertexSource& source, core::Fil
   const double clip_bottom = std::min<double>(canvas.page_height, kMaxDeviceExtent);
   const bool even_odd = rule == core::FillRule::EvenOdd;
   if (!cell_list_only.load(std::memory_order_relaxed) &&
-      CoverageGrid::fits(canvas.width, canvas.rows())) {
+      CoverageGrid::fits(canvas.columns(), canvas.rows())) {
     CoverageGrid& grid = s.grid;
-    grid.begin(canvas.width, canvas.top, canvas.bottom, clip_right, clip_bottom);
+    grid.begin(canvas.width, canvas.left, canvas.end_column(), canvas.top, canvas.bottom,
+               clip_right, clip_bottom);
     auto edge = [&](double x1, double y1, double x2, double y2) { grid.edge(x1, y1, x2, y2); };
     if (!add_edges(source, canvas, edge)) return false;
     grid.sweep(even_odd, span);
@@ -196,18 +197,19 @@ template <class VertexSource>
 void paint(Scratch& s, const Canvas& canvas, VertexSource& source, core::FillRule rule,
            core::Color color, const Mask* mask) {
   if (color.a == 0) return;
-  agg::rendering_buffer rows(canvas.pixels, canvas.width, canvas.rows(), int(canvas.stride()));
+  agg::rendering_buffer rows(canvas.pixels, canvas.columns(), canvas.rows(),
+                             int(canvas.stride()));
   PixelFormat pixels(rows);
   agg::rgba8 c(color.r, color.g, color.b, color.a);
   c.premultiply();
   auto blend = [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
     if (mask != nullptr) {
       s.covers.resize(len);
-      const uint8_t* m = mask->row(y) + x;
+      const uint8_t* m = mask->at(x, y);
       for (uint32_t i = 0; i < len; ++i) s.covers[i] = mul255(covers[i], m[i]);
       covers = s.covers.data();
     }
-    pixels.blend_solid_hspan(int(x), int(y - canvas.top), len, c, covers);
+    pixels.blend_solid_hspan(int(x - canvas.left), int(y - canvas.top), len, c, covers);
   };
   rasterize(s, canvas, source, rule, blend);
 }
@@ -323,17 +325,20 @@ bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule ru
 std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
                               core::FillRule rule, const Transform& transform,
                               const Mask* outer) {
-  Mask mask{std::vector<uint8_t>(size_t{canvas.width} * canvas.rows(), 0), canvas.width,
-            canvas.top};
+  const uint32_t columns = canvas.columns();
+  Mask mask{std::vector<uint8_t>(size_t{columns} * canvas.rows(), 0), columns, canvas.top,
+            canvas.left};
   const bool usable = fill_spans(canvas, path, rule, transform,
                                  [&](uint32_t y, uint32_t x, uint32_t len, const uint8_t* covers) {
-    uint8_t* row = mask.coverage.data() + size_t{y - canvas.top} * canvas.width + x;
-    std::copy(covers, covers + len, row);
+    const size_t at = size_t{y - mask.top} * columns + (x - mask.left);
+    std::copy(covers, covers + len, mask.coverage.begin() + ptrdiff_t(at));
   });
   if (!usable) return std::nullopt;
   if (outer != nullptr) {
-    for (size_t i = 0; i < mask.coverage.size(); ++i) {
-      mask.coverage[i] = mul255(mask.coverage[i], outer->coverage[i]);
+    for (uint32_t y = canvas.top; y < canvas.bottom; ++y) {
+      uint8_t* row = mask.coverage.data() + size_t{y - canvas.top} * columns;
+      const uint8_t* o = outer->at(canvas.left, y);
+      for (uint32_t i = 0; i < columns; ++i) row[i] = mul255(row[i], o[i]);
     }
   }
   return mask;
@@ -348,12 +353,13 @@ void draw_with_cell_list_only(bool on) { cell_list_only.store(on); }
 void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity) {
   const auto cover = static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));
   if (cover == 0) return;
-  agg::rendering_buffer dst_rows(canvas.pixels, canvas.width, canvas.rows(),
+  agg::rendering_buffer dst_rows(canvas.pixels, canvas.columns(), canvas.rows(),
                                  int(canvas.stride()));
-  agg::rendering_buffer src_rows(layer.pixels, layer.width, layer.rows(), int(layer.stride()));
+  agg::rendering_buffer src_rows(layer.pixels, layer.columns(), layer.rows(),
+                                 int(layer.stride()));
   PixelFormat dst(dst_rows), src(src_rows);
   for (uint32_t y = 0; y < canvas.rows(); ++y) {
-    dst.blend_from(src, 0, int(y), 0, int(y), canvas.width, cover);
+    dst.blend_from(src, 0, int(y), 0, int(y), canvas.columns(), cover);
   }
 }
 

@@ -44,7 +44,8 @@ void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
 void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stroke& stroke,
                  const Transform& transform, const Mask* mask);
 
-// The coverage of `path` over the canvas rows, multiplied into `outer` when one is given.
+// The coverage of `path` over the canvas, multiplied into `outer` (which covers at least the
+// canvas) when one is given.
 // Nothing results when the transformed path is not finite (the caller keeps `outer`).
 std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
                const Transform& transform, const Mask* outer);
@@ -57,7 +58,7 @@ using SpanFn = std::function<void(uint32_t y, uint32_t x, uint32_t len, const ui
 bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
                 const Transform& transform, const SpanFn& span);
 
-// Source-over of `layer` (same rows and width as `canvas`) at opacity in [0, 1].
+// Source-over of `layer` (the same pixels as `canvas`) at opacity in [0, 1].
 void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity);
 
 // Whether a dash list is used: an even number of entries (at least two), none negative, and

@@ -60,8 +60,8 @@ void draw_pixmap(const Canvas& canvas, const Pixmap& pixmap, const Transform& tr
   agg::path_storage outline = rectangle(pixmap.width, pixmap.height);
   fill_spans(canvas, outline, core::FillRule::NonZero, transform,
              [&](uint32_t y, uint32_t x0, uint32_t len, const uint8_t* covers) {
-    const uint8_t* clip = mask ? mask->row(y) + x0 : nullptr;
-    uint8_t* row = canvas.row(y);
+    const uint8_t* clip = mask ? mask->at(x0, y) : nullptr;
+    uint8_t* row = canvas.at(x0, y);
     for (uint32_t i = 0; i < len; ++i) {
       const unsigned c = clip ? mul255(covers[i], clip[i]) : covers[i];
       if (c == 0) continue;
@@ -75,7 +75,7 @@ void draw_pixmap(const Canvas& canvas, const Pixmap& pixmap, const Transform& tr
         for (unsigned& channel : src) channel = mul255(channel, c);
       }
       if (src[3] == 0) continue;
-      uint8_t* d = row + size_t{x} * 4;
+      uint8_t* d = row + size_t{i} * 4;
       const unsigned keep = 255 - src[3];
       for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(src[k] + mul255(d[k], keep));
     }

@@ -153,19 +153,19 @@ void blit_tile(const Canvas& target, const Pixmap& tile, int64_t x, int64_t y, c
                std::optional<core::Color> color) {
   const int64_t row_begin = std::max<int64_t>(y, target.top);
   const int64_t row_end = std::min<int64_t>(y + tile.height, target.bottom);
-  const int64_t col_begin = std::max<int64_t>(x, 0);
-  const int64_t col_end = std::min<int64_t>(x + tile.width, target.width);
+  const int64_t col_begin = std::max<int64_t>(x, target.left);
+  const int64_t col_end = std::min<int64_t>(x + tile.width, target.end_column());
   if (row_begin >= row_end || col_begin >= col_end) return;
   for (int64_t ty = row_begin; ty < row_end; ++ty) {
     const uint8_t* src_row = tile.data.data() + size_t(ty - y) * tile.stride();
-    uint8_t* dst_row = target.row(uint32_t(ty));
-    const uint8_t* mask_row = mask ? mask->row(uint32_t(ty)) : nullptr;
+    uint8_t* dst_row = target.at(uint32_t(col_begin), uint32_t(ty));
+    const uint8_t* mask_row = mask ? mask->at(uint32_t(col_begin), uint32_t(ty)) : nullptr;
     for (int64_t tx = col_begin; tx < col_end; ++tx) {
       const uint8_t* s = src_row + size_t(tx - x) * 4;
       if (s[3] == 0) continue;
-      const unsigned m = mask_row ? mask_row[tx] : 255u;
+      const unsigned m = mask_row ? mask_row[tx - col_begin] : 255u;
       if (m == 0) continue;
-      uint8_t* d = dst_row + size_t(tx) * 4;
+      uint8_t* d = dst_row + size_t(tx - col_begin) * 4;
       unsigned src[4] = {s[0], s[1], s[2], s[3]};
       if (color) {
         const unsigned e = unsigned{s[3]} * color->a;

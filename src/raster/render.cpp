@@ -171,6 +171,21 @@ void render_path(const Canvas& canvas, const core::PathNode& node, const Transfo
 void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, size_t end,
                 const Mask* mask, const RenderCache* cache);
 
+// The pixels of the canvas that the box holds, or none.
+std::optional<Canvas> part_within(const Canvas& canvas, const DeviceBox& box) {
+  if (detail::cull_nothing.load(std::memory_order_relaxed)) return canvas;
+  if (box.misses(canvas)) return std::nullopt;
+  auto clamp = [](double v, uint32_t lo, uint32_t hi) {
+    return v <= lo ? lo : v >= hi ? hi : static_cast<uint32_t>(v);
+  };
+  const uint32_t x0 = clamp(std::floor(box.x0), canvas.left, canvas.end_column());
+  const uint32_t x1 = clamp(std::floor(box.x1) + 1, canvas.left, canvas.end_column());
+  const uint32_t y0 = clamp(std::floor(box.y0), canvas.top, canvas.bottom);
+  const uint32_t y1 = clamp(std::floor(box.y1) + 1, canvas.top, canvas.bottom);
+  if (x0 >= x1 || y0 >= y1) return std::nullopt;
+  return canvas.part(x0, y0, x1, y1);
+}
+
 void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedNode& at,
                   const Mask* outer_mask, const RenderCache* cache) {
   const auto& group = std::get<core::Group>(at.node->payload);
@@ -178,23 +193,28 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
   if (group.opacity <= 0) return;
   const Transform& t = at.transform;
   const size_t first = size_t(&at - index.nodes().data()) + 1;
+  // The children draw nothing outside the group's box, so its clip mask and opacity layer
+  // cover only that part of the canvas.
+  const std::optional<Canvas> area = part_within(canvas, at.box);
+  if (!area) return;
 
   std::optional<Mask> clip;
   if (group.clip) {
     if (auto path = build_path(group.clip->path)) {
-      clip = clip_mask(canvas, *path, group.clip->fill_rule, t, outer_mask);
+      clip = clip_mask(*area, *path, group.clip->fill_rule, t, outer_mask);
     }
   }
   const Mask* mask = clip ? &*clip : outer_mask;
 
   if (group.opacity < 1) {
-    std::vector<uint8_t> pixels(canvas.stride() * canvas.rows(), 0);
-    Canvas layer = canvas;
+    std::vector<uint8_t> pixels(size_t{area->columns()} * 4 * area->rows(), 0);
+    Canvas layer = *area;
     layer.pixels = pixels.data();
+    layer.row_bytes = 0;
     draw_nodes(layer, index, first, at.end, mask, cache);
-    blend_layer(canvas, layer, group.opacity);
+    blend_layer(*area, layer, group.opacity);
   } else {
-    draw_nodes(canvas, index, first, at.end, mask, cache);
+    draw_nodes(*area, index, first, at.end, mask, cache);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "fonts/builtin.hpp"
 #include "fonts/harfbuzz.hpp"
 #include "raster/device_box.hpp"
+#include "raster/draw.hpp"
 #include "raster/render.hpp"
 #include "raster/render_index.hpp"
 
@@ -150,4 +151,53 @@ TEST(RenderIndex, BoxesHoldTheirNodesInkAndGroupsStayWithinTheirClip) {
   EXPECT_GE(stroke.x1, 124);
   EXPECT_LE(stroke.y0, 96);
   EXPECT_GE(stroke.y1, 104);
+}
+
+TEST(CoverageGrid, APartOfACanvasGetsThePixelsOfTheWholeCanvas) {
+  constexpr uint32_t kWidth = 160, kHeight = 120;
+  Random rnd{std::mt19937(7)};
+  for (int round = 0; round < 40; ++round) {
+    // Shapes crossing the part's sides and the page's, closed and open, both fill rules.
+    agg::path_storage path;
+    for (int k = 0; k < 3 + round % 7; ++k) {
+      const double x = rnd(-40, 200), y = rnd(-30, 150);
+      if (k == 0) {
+        path.move_to(x, y);
+      } else if (k % 3 == 2) {
+        path.curve3(x + rnd(-60, 60), y + rnd(-60, 60), x, y);
+      } else {
+        path.line_to(x, y);
+      }
+    }
+    if (round % 2) path.close_polygon();
+    const FillRule rule = round % 3 ? FillRule::NonZero : FillRule::EvenOdd;
+    const Color color = rnd.color(uint8_t(120 + round));
+    const Stroke stroke = make_stroke(rnd.color(200), rnd(0.3, 12), std::nullopt, LineCap(round % 3),
+                                      LineJoin(round / 3 % 3));
+    const raster::Transform t(0.9, 0.3, -0.2, 1.1, 5, -3);
+    for (bool cell_list : {false, true}) {
+      raster::detail::draw_with_cell_list_only(cell_list);
+      auto draw = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
+        const raster::Canvas canvas = raster::Canvas::of(pixmap).part(x0, y0, x1, y1);
+        const auto mask = raster::clip_mask(canvas, path, rule, t, nullptr);
+        raster::fill_path(canvas, path, color, rule, t, nullptr);
+        raster::stroke_path(canvas, path, stroke, t, mask ? &*mask : nullptr);
+        return pixmap;
+      };
+      const raster::Pixmap whole = draw(0, 0, kWidth, kHeight);
+      const raster::Pixmap part = draw(37, 21, 131, 83);
+      for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+          const bool inside = x >= 37 && x < 131 && y >= 21 && y < 83;
+          for (int c = 0; c < 4; ++c) {
+            const size_t i = (size_t{y} * kWidth + x) * 4 + size_t(c);
+            ASSERT_EQ(part.data[i], inside ? whole.data[i] : 0)
+                << "round " << round << " cell list " << cell_list << " at " << x << ", " << y;
+          }
+        }
+      }
+    }
+    raster::detail::draw_with_cell_list_only(false);
+  }
 }
