@@ -31,11 +31,7 @@ class ColorMapper {
   // The LUT entry a position in [0, 1] selects: round(t · 255) in single precision, half away
   // from zero. Throws InternalError when the LUT is too short to hold it.
   size_t entry_at(double t) const {
-    const float scaled = static_cast<float>(t) * 255.0f;
-    // For 0 ≤ scaled < 256 the fraction scaled − i is exact, so this is roundf without the call.
-    auto i = static_cast<size_t>(scaled);
-    i += scaled - static_cast<float>(i) >= 0.5f;
-    if (i > 255) i = 255;
+    const size_t i = index_at(t);
     if (lut_.size() < 4 * (i + 1)) throw_short_lut(i);
     return i;
   }
@@ -48,7 +44,26 @@ class ColorMapper {
   // The color of v: the four bytes of its entry, transparent black for kTransparent.
   core::Color map(double v) const;
 
+  // entry(values[i]) into out[i] for every i, several values at a time for the linear and log
+  // norms. Throws InternalError for the first value whose entry the LUT is too short to hold.
+  void entries(std::span<const double> values, int16_t* out) const;
+
  private:
+  // entry_at without the LUT check.
+  static size_t index_at(double t) {
+    const float scaled = static_cast<float>(t) * 255.0f;
+    // For 0 ≤ scaled < 256 the fraction scaled − i is exact, so this is roundf without the call.
+    auto i = static_cast<size_t>(scaled);
+    i += scaled - static_cast<float>(i) >= 0.5f;
+    return i > 255 ? 255 : i;
+  }
+
+  // entry without the LUT check.
+  int unchecked_entry(double v) const {
+    const double t = position(v);
+    return std::isnan(t) ? kTransparent : static_cast<int>(index_at(t));
+  }
+
   [[noreturn]] void throw_short_lut(size_t entry) const;
 
   std::span<const uint8_t> lut_;

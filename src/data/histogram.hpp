@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "data/ranges.hpp"
+
 namespace veltrano::data {
 
 struct Histogram {
@@ -17,6 +19,10 @@ struct Histogram {
 // skipped. With `density` the counts are divided by bin width times the counted total.
 Histogram histogram(std::span<const double> values, uint64_t bins,
                     std::optional<std::pair<double, double>> range, bool density);
+
+// The same with the finite extent of `values` (as data_range gives it) already known.
+Histogram histogram(std::span<const double> values, const std::optional<Extent>& finite_extent,
+                    uint64_t bins, std::optional<std::pair<double, double>> range, bool density);
 
 struct Bounds2d {
   double xlo, xhi, ylo, yhi;

@@ -72,17 +72,20 @@ __attribute__((target_clones("avx2", "default"))) std::optional<Extent> lane_ext
   for (size_t i = whole; i < n; ++i) {
     if (qualifies(values[i])) acc.add(values[i]);
   }
-  auto extent = acc.extent();
-  if (extent && (extent->lo == 0 || extent->hi == 0)) {
-    const auto first_zero = std::find_if(values.begin(), values.end(),
-                                         [&](double v) { return v == 0 && qualifies(v); });
-    if (extent->lo == 0) extent->lo = *first_zero;
-    if (extent->hi == 0) extent->hi = *first_zero;
-  }
-  return extent;
+  const auto extent = acc.extent();
+  return extent ? with_ordered_zero_signs(*extent, values) : extent;
 }
 
 }  // namespace
+
+Extent with_ordered_zero_signs(Extent extent, std::span<const double> values) {
+  if (extent.lo == 0 || extent.hi == 0) {
+    const double first_zero = *std::find(values.begin(), values.end(), 0.0);
+    if (extent.lo == 0) extent.lo = first_zero;
+    if (extent.hi == 0) extent.hi = first_zero;
+  }
+  return extent;
+}
 
 std::optional<Extent> data_range(std::span<const double> values) {
   return lane_extent<false>(values);

@@ -12,6 +12,11 @@ struct Extent {
 // The extent of the finite values; nullopt when none is finite.
 std::optional<Extent> data_range(std::span<const double> values);
 
+// An extent gathered out of index order (in lanes or pieces) treats zeros of both signs as
+// equal; a zero bound takes the sign of the first zero of `values` in index order, as a running
+// scan would keep it. `values` must hold a zero when a bound is zero.
+Extent with_ordered_zero_signs(Extent extent, std::span<const double> values);
+
 // The extent of the finite values greater than zero (for log-type scales).
 std::optional<Extent> positive_range(std::span<const double> values);
 

@@ -8,7 +8,10 @@
 #include "color/mapper.hpp"
 #include "color/registry.hpp"
 
+#include "parallel/pool.hpp"
+
 #include <array>
+#include <vector>
 
 namespace veltrano::py {
 
@@ -26,29 +29,54 @@ PyObject* optional_rgb_list(const auto& colors) {
   return colors ? rgb_list(*colors) : none();
 }
 
+// The list of (r, g, b, a) tuples of LUT entries (-1 for transparent black). There are at most
+// 257 distinct colors: each tuple is built once and shared by every value using it. The list's
+// slots are filled on the pool (the list is new and reachable from this call only); each piece
+// counts the references it stores, and the counts are added once at the end.
+PyObject* shared_color_tuples(std::span<const int16_t> entries, std::span<const uint8_t> lut) {
+  constexpr size_t kColors = 257;
+  std::array<PyRef, kColors> tuples;
+  for (size_t slot = 0; slot < kColors; ++slot) {
+    std::array<uint8_t, 4> rgba{};
+    if (slot > 0) {
+      if (lut.size() < 4 * slot) break;  // entries never reach past the LUT
+      std::copy_n(lut.begin() + 4 * (slot - 1), 4, rgba.begin());
+    }
+    tuples[slot] = PyRef{to_int_tuple(rgba)};
+  }
+  std::array<PyObject*, kColors> objects{};
+  for (size_t slot = 0; slot < kColors; ++slot) objects[slot] = tuples[slot].get();
+
+  PyRef list = check(PyList_New(static_cast<Py_ssize_t>(entries.size())));
+  PyObject** items = reinterpret_cast<PyListObject*>(list.get())->ob_item;
+  constexpr size_t kPiece = size_t{1} << 16;
+  std::vector<std::array<Py_ssize_t, kColors>> uses((entries.size() + kPiece - 1) / kPiece);
+  parallel::for_ranges(entries.size(), kPiece, [&](size_t begin, size_t end) {
+    auto& counts = uses[begin / kPiece];
+    counts.fill(0);
+    for (size_t i = begin; i < end; ++i) {
+      const auto slot = static_cast<size_t>(entries[i] + 1);
+      items[i] = objects[slot];
+      ++counts[slot];
+    }
+  });
+  for (const auto& counts : uses) {
+    for (size_t slot = 0; slot < kColors; ++slot) {
+      if (counts[slot] != 0) Py_SET_REFCNT(objects[slot], Py_REFCNT(objects[slot]) + counts[slot]);
+    }
+  }
+  return list.release();
+}
+
 PyObject* map_colors(const Args& args) {
-  const auto values = args.get<F64Data>(0);
+  const auto values = args.get<F64Snapshot>(0);
   const auto lut = args.get<ByteList>(1);
   const double vmin = args.get<double>(2);
   const double vmax = args.get<double>(3);
   const auto norm = args.get<std::string>(4);
   const auto entries = without_gil(
-      [&] { return color::map_entries(values.values, lut.bytes, vmin, vmax, norm); });
-
-  // At most 257 distinct colors: each tuple is built once and shared by every value using it.
-  std::array<PyRef, 257> tuples;
-  PyRef list = check(PyList_New(static_cast<Py_ssize_t>(entries.size())));
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const auto slot = static_cast<size_t>(entries[i] + 1);
-    if (!tuples[slot]) {
-      std::array<uint8_t, 4> rgba{};
-      if (slot > 0) std::copy_n(lut.bytes.begin() + 4 * (slot - 1), 4, rgba.begin());
-      tuples[slot] = PyRef{to_int_tuple(rgba)};
-    }
-    Py_INCREF(tuples[slot].get());
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuples[slot].get());
-  }
-  return list.release();
+      [&] { return color::map_entries(values.data.values(), lut.bytes, vmin, vmax, norm); });
+  return shared_color_tuples(entries, lut.bytes);
 }
 
 PyObject* colormap_table(const Args& args) {

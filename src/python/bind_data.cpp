@@ -44,13 +44,19 @@ PyObject* offset_range(const Args& args) {
 }
 
 PyObject* histogram(const Args& args) {
-  const auto values = args.get<F64Data>(0);
+  // Without a range the extent of the values is wanted, and found while they are copied.
+  const bool given_range = args.raw(2) != nullptr && args.raw(2) != Py_None;
+  const data::Snapshot values = given_range ? args.get<F64Snapshot>(0).data
+                                            : args.get<ScannedF64Snapshot>(0).data;
   const uint64_t bins = args.get<uint64_t>(1);
   const auto range = args.optional<core::Point>(2);
   const bool density = args.get<bool>(3, false);
   std::optional<std::pair<double, double>> bounds;
   if (range) bounds.emplace(range->x, range->y);
-  const auto h = without_gil([&] { return data::histogram(values.values, bins, bounds, density); });
+  const auto h = without_gil([&] {
+    return data::histogram(values.values(), bounds ? std::nullopt : values.finite_extent(), bins,
+                           bounds, density);
+  });
   PyRef edges{to_float_list(h.edges)};
   PyRef counts{to_float_list(h.counts)};
   return make_tuple({edges.release(), counts.release()});
@@ -66,12 +72,13 @@ data::Bounds2d bounds_at(const Args& args, size_t first) {
 }
 
 PyObject* hist2d(const Args& args) {
-  const auto xs = args.get<F64Data>(0);
-  const auto ys = args.get<F64Data>(1);
+  const auto xs = args.get<F64Snapshot>(0);
+  const auto ys = args.get<F64Snapshot>(1);
   const uint64_t nx = args.get<uint64_t>(2);
   const uint64_t ny = args.get<uint64_t>(3);
   const data::Bounds2d box = bounds_at(args, 4);
-  return to_float_list(without_gil([&] { return data::hist2d(xs.values, ys.values, nx, ny, box); }));
+  return to_float_list(without_gil(
+      [&] { return data::hist2d(xs.data.values(), ys.data.values(), nx, ny, box); }));
 }
 
 PyObject* gaussian_kde(const Args& args) {

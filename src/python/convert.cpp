@@ -77,30 +77,54 @@ void advise_huge_pages(void* data, size_t bytes) {
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+// A borrowed 1-D C-contiguous native-order float64 buffer, released with the object.
+class Float64Buffer {
+ public:
+  explicit Float64Buffer(PyObject* o) {
+    if (PyObject_GetBuffer(o, &view_, PyBUF_FULL_RO) != 0) {
+      PyErr_Clear();
+      return;
+    }
+    held_ = true;
+    usable_ = view_.shape != nullptr && view_.strides != nullptr && view_.itemsize == 8 &&
+              is_native_float64_format(view_.format) &&
+              reinterpret_cast<uintptr_t>(view_.buf) % alignof(double) == 0 && view_.ndim == 1 &&
+              PyBuffer_IsContiguous(&view_, 'C');
+  }
+  ~Float64Buffer() {
+    if (held_) PyBuffer_Release(&view_);
+  }
+  Float64Buffer(const Float64Buffer&) = delete;
+  Float64Buffer& operator=(const Float64Buffer&) = delete;
+
+  // The values, or nullopt when the object offers no such buffer.
+  std::optional<std::span<const double>> values() const {
+    if (!usable_) return std::nullopt;
+    return std::span{static_cast<const double*>(view_.buf), static_cast<size_t>(view_.shape[0])};
+  }
+
+ private:
+  Py_buffer view_{};
+  bool held_ = false;
+  bool usable_ = false;
+};
+
 // The one-copy path; nullopt sends the caller to the element-by-element path.
 std::optional<std::vector<double>> copy_float64_buffer(PyObject* o) {
-  Py_buffer view;
-  if (PyObject_GetBuffer(o, &view, PyBUF_FULL_RO) != 0) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
-  struct Release {
-    Py_buffer* v;
-    ~Release() { PyBuffer_Release(v); }
-  } release{&view};
-  if (view.shape == nullptr || view.strides == nullptr || view.itemsize != 8 ||
-      !is_native_float64_format(view.format) ||
-      reinterpret_cast<uintptr_t>(view.buf) % alignof(double) != 0 || view.ndim != 1 ||
-      !PyBuffer_IsContiguous(&view, 'C')) {
-    return std::nullopt;
-  }
-  const auto* first = static_cast<const double*>(view.buf);
-  const auto n = static_cast<size_t>(view.shape[0]);
+  const Float64Buffer buffer(o);
+  const auto source = buffer.values();
+  if (!source) return std::nullopt;
   std::vector<double> values;
-  values.reserve(n);
-  advise_huge_pages(values.data(), n * sizeof(double));
-  values.assign(first, first + n);  // one block copy, no zero fill first
+  values.reserve(source->size());
+  advise_huge_pages(values.data(), source->size() * sizeof(double));
+  values.assign(source->begin(), source->end());  // one block copy, no zero fill first
   return values;
+}
+
+data::Snapshot snapshot(PyObject* o, bool scan_extent) {
+  const Float64Buffer buffer(o);
+  if (const auto source = buffer.values()) return data::Snapshot::copy(*source, scan_extent);
+  return data::Snapshot(convert_sequence<double>(o));
 }
 
 }  // namespace
@@ -218,6 +242,12 @@ FloatList FromPython<FloatList>::convert(PyObject* o) { return {convert_sequence
 F64Data FromPython<F64Data>::convert(PyObject* o) {
   if (auto copied = copy_float64_buffer(o)) return {std::move(*copied)};
   return {convert_sequence<double>(o)};
+}
+
+F64Snapshot FromPython<F64Snapshot>::convert(PyObject* o) { return {snapshot(o, false)}; }
+
+ScannedF64Snapshot FromPython<ScannedF64Snapshot>::convert(PyObject* o) {
+  return {snapshot(o, true)};
 }
 
 ColorStop FromPython<ColorStop>::convert(PyObject* o) {

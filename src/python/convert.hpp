@@ -4,6 +4,7 @@
 #include "python/signature.hpp"
 
 #include "core/scene.hpp"
+#include "data/snapshot.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +20,16 @@ namespace veltrano::py {
 // buffer, element by element from any other sequence.
 struct F64Data {
   std::vector<double> values;
+};
+
+// A float64 array for work done without the interpreter lock: a buffer as F64Data takes it is
+// copied in parallel chunks into reused memory; any other sequence is converted element by
+// element. The scanning form also finds the finite extent while it copies.
+struct F64Snapshot {
+  data::Snapshot data;
+};
+struct ScannedF64Snapshot {
+  data::Snapshot data;
 };
 
 // A sequence of floats converted element by element (no buffer fast path).
@@ -80,6 +91,8 @@ VELTRANO_CONVERSION(std::vector<core::Color>);
 VELTRANO_CONVERSION(std::vector<std::string>);
 VELTRANO_CONVERSION(FloatList);
 VELTRANO_CONVERSION(F64Data);
+VELTRANO_CONVERSION(F64Snapshot);
+VELTRANO_CONVERSION(ScannedF64Snapshot);
 VELTRANO_CONVERSION(ColorStop);
 VELTRANO_CONVERSION(std::vector<ColorStop>);
 
