@@ -1,5 +1,6 @@
 #include "data/snapshot.hpp"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -59,13 +60,22 @@ Block* take_kept(size_t doubles) {
   return nullptr;
 }
 
-// Four doubles at a time; comparisons give lane masks (all bits set where true).
-using Quad = double __attribute__((vector_size(32)));
-
 struct ChunkExtent {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
 };
+
+// Copies n values (dst 16-byte aligned) with stores that bypass the cache, which spares reading
+// the destination before writing it.
+void stream_copy(const double* src, double* dst, size_t n) {
+  const size_t whole = n - n % 2;
+  for (size_t i = 0; i < whole; i += 2) _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
+  _mm_sfence();
+  if (whole < n) dst[whole] = src[whole];
+}
+
+// Four doubles at a time; comparisons give lane masks (all bits set where true).
+using Quad = double __attribute__((vector_size(32)));
 
 // Copies n values and returns the extent of the finite ones (zeros of both signs compare
 // equal here; the caller settles their sign).
@@ -79,7 +89,7 @@ __attribute__((target_clones("avx2", "default"))) ChunkExtent copy_scanning(cons
     Quad v;
     std::memcpy(&v, src + i, sizeof v);
     std::memcpy(dst + i, &v, sizeof v);
-    const auto finite = v - v == 0;  // NaN and infinities give NaN
+    const auto finite = v - v == 0;  // NaN for NaN and infinities
     const Quad low = finite ? v : inf;
     const Quad high = finite ? v : -inf;
     lo = low < lo ? low : lo;
@@ -145,7 +155,7 @@ Snapshot Snapshot::copy(std::span<const double> source, bool scan_extent) {
   s.values_ = {dst, n};
   if (!scan_extent) {
     parallel::for_ranges(n, kChunk, [&](size_t begin, size_t end) {
-      std::memcpy(dst + begin, source.data() + begin, (end - begin) * sizeof(double));
+      stream_copy(source.data() + begin, dst + begin, end - begin);
     });
     return s;
   }
