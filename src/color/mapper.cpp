@@ -48,11 +48,10 @@ using Int4 = int32_t __attribute__((vector_size(16)));
 // An entry the vector form leaves to the exact scalar form.
 constexpr int kUndecided = -2;
 
-// ColorMapper::entry_at(position) for four transformed values u: the position
-// (u - lo) / span clamped to [0, 1] (NaN to 0), then round(t · 255) in single precision.
-// Vectors pass by reference: only the callers' clones know the wide registers.
-[[gnu::always_inline]] inline Int4 entries_of(const Quad& u, double lo, double span) {
-  const Quad t = (u - lo) / span;
+// ColorMapper::entry_at for four unclamped positions t: clamped to [0, 1] (NaN to 0), then
+// round(t · 255) in single precision. Vectors pass by reference: only the callers' clones
+// know the wide registers.
+[[gnu::always_inline]] inline Int4 indices_at(const Quad& t) {
   const Quad zero = {}, one = zero + 1;
   const Quad above = t > 0 ? t : zero;
   const Quad position = above < 1 ? above : one;
@@ -79,11 +78,12 @@ const LogTable kLogTable;
 // log10 of positive normal doubles, within a few units in the last place: v = 2^e · m with m in
 // [1, 2); m · inverse[j] = 1 + r with |r| < 1/256, and ln(1 + r) is a short series.
 [[gnu::always_inline]] inline void approximate_log10(const Quad& v, Quad& out) {
-  using Bits = int64_t __attribute__((vector_size(32)));
+  using Bits = uint64_t __attribute__((vector_size(32)));
   const auto bits = (Bits)v;  // the same bits
-  const Bits e = (bits >> 52) - 1023;
   const Bits j = (bits >> 45) & 127;
   const auto m = (Quad)((bits & 0x000FFFFFFFFFFFFF) | 0x3FF0000000000000);
+  // The biased exponent as the low bits of 2^52 + e, so that no integer conversion is needed.
+  const Quad e = (Quad)((bits >> 52) | 0x4330000000000000) - (0x1p52 + 1023);
   const Quad inv = {kLogTable.inverse[j[0]], kLogTable.inverse[j[1]], kLogTable.inverse[j[2]],
                     kLogTable.inverse[j[3]]};
   const Quad logc = {kLogTable.log[j[0]], kLogTable.log[j[1]], kLogTable.log[j[2]],
@@ -91,10 +91,9 @@ const LogTable kLogTable;
   const Quad r = m * inv - 1;
   const Quad series =
       r * (1 + r * (-1.0 / 2 + r * (1.0 / 3 + r * (-1.0 / 4 + r * (1.0 / 5 + r * (-1.0 / 6))))));
-  // ln 2 in two parts: e times the first is exact.
-  constexpr double kLn2High = 0x1.62e42fefa3800p-1, kLn2Low = 0x1.ef35793c76730p-45;
-  const Quad fe = __builtin_convertvector(e, Quad);
-  const Quad ln = (fe * kLn2High + logc) + (fe * kLn2Low + series);
+  // ln 2 in two parts; e times the first is exact.
+  constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+  const Quad ln = (e * kLn2High + logc) + (e * kLn2Low + series);
   out = ln * 0.43429448190325182765;  // log10(e)
 }
 
@@ -108,18 +107,20 @@ __attribute__((target_clones("avx2", "default"))) static void linear_entries(
     Quad v;
     std::memcpy(&v, values + i, sizeof v);
     const Int4 finite = __builtin_convertvector(v - v == 0, Int4);  // NaN for NaN and infinities
-    const Int4 e = finite ? entries_of(v, lo, span) : Int4{} + ColorMapper::kTransparent;
+    const Int4 e = finite ? indices_at((v - lo) / span) : Int4{} + ColorMapper::kTransparent;
     for (int l = 0; l < 4; ++l) out[i + l] = static_cast<int16_t>(e[l]);
   }
 }
 
-// The log norm. log10 here may differ from the C library's in the last few bits; the entry is
-// taken from it only when both ends of a generous interval around it select the same entry.
-// The steps from log10(v) to the entry never decrease, so the library's value, inside that
-// interval, selects that entry as well. Other values (near an entry's edge, subnormal) are
+// The log norm. The log10 above is within 2^-40 + |u| · 2^-46 of the C library's (a few
+// hundred times the error of either), so the library's position t lies within a bound d of the
+// one computed here, d covering that and the rounding of the position's own steps. The steps
+// from a position to its entry never decrease, so when t - d and t + d select the same entry,
+// the library's value selects it too. Other values (near an entry's edge, subnormal) are
 // returned as kUndecided for the caller to map one at a time.
 __attribute__((target_clones("avx2", "default"))) static void log_entries(
     const double* values, size_t n, double lo, double span, int16_t* out) {
+  const double twice_inverse_span = 2 / span;
   const size_t whole = n - n % 4;
   for (size_t i = 0; i < whole; i += 4) {
     Quad v;
@@ -127,9 +128,11 @@ __attribute__((target_clones("avx2", "default"))) static void log_entries(
     const QuadMask normal = (v >= 0x1p-1022) & (v < HUGE_VAL);
     Quad u;
     approximate_log10(normal ? v : Quad{} + 1, u);
-    const Quad margin = 0x1p-40 + (u < 0 ? -u : u) * 0x1p-46;
-    const Int4 low = entries_of(u - margin, lo, span);
-    const Int4 high = entries_of(u + margin, lo, span);
+    const Quad t = (u - lo) / span;
+    const Quad d = (0x1p-40 + (u < 0 ? -u : u) * 0x1p-46) * twice_inverse_span +
+                   (t < 0 ? -t : t) * 0x1p-49 + 0x1p-1000;
+    const Int4 low = indices_at(t - d);
+    const Int4 high = indices_at(t + d);
     const Int4 in_domain = __builtin_convertvector(normal, Int4);
     // Zero, negative, NaN and +inf map to no color; subnormals go the exact way.
     const Int4 outside = __builtin_convertvector((v <= 0) | (v != v) | (v == HUGE_VAL), Int4);
@@ -143,8 +146,8 @@ __attribute__((target_clones("avx2", "default"))) static void log_entries(
 void ColorMapper::entries(std::span<const double> values, int16_t* out) const {
   const size_t n = values.size();
   size_t done = 0;
-  // The vector forms need a finite lower end and span.
-  const bool finite_norm = std::isfinite(lo_) && std::isfinite(span_);
+  // The vector forms need a finite lower end and a span whose reciprocal is normal.
+  const bool finite_norm = std::isfinite(lo_) && std::isnormal(2 / span_) && std::isnormal(span_);
   if (finite_norm && scale_.kind == core::ScaleFn::Kind::Linear) {
     linear_entries(values.data(), n, lo_, span_, out);
     done = n - n % 4;
