@@ -224,3 +224,35 @@ def test_long_histogram_counts_every_value_once():
     values = np.random.default_rng(12).uniform(0, 1, size=3_000_001)
     _, counts = histogram(values, 64, (0.0, 1.0))
     assert counts == np.histogram(values, 64, (0.0, 1.0))[0].tolist()
+
+
+def grid_values(rng, n, lo, hi, step):
+    """Multiples of `step` in [lo, hi] (every bin edge among them) with NaN, inf and -inf mixed
+    in; bin widths are powers of two, so every quotient is exact for NumPy and for us."""
+    values = rng.integers(round(lo / step), round(hi / step) + 1, size=n) * step
+    pick = rng.random(n)
+    values[pick < 0.01] = np.nan
+    values[(pick >= 0.01) & (pick < 0.02)] = np.inf
+    values[(pick >= 0.02) & (pick < 0.03)] = -np.inf
+    return values
+
+
+@pytest.mark.parametrize("n", [1001, 700_003])
+def test_binning_matches_numpy_on_edges_and_non_finite_values(n):
+    rng = np.random.default_rng(n)
+    values = grid_values(rng, n, -0.25, 1.25, 1 / 256)
+    finite = values[np.isfinite(values)]
+    _, counts = histogram(values, 64, (0.0, 1.0))
+    assert counts == np.histogram(finite, 64, (0.0, 1.0))[0].tolist()
+    # The range from the data: min and max are set so that bins are 1/64 wide.
+    values[:2] = [-0.25, 1.75]
+    edges, counts = histogram(values, 128)
+    ref_counts, ref_edges = np.histogram(values[np.isfinite(values)], 128)
+    assert edges == ref_edges.tolist()
+    assert counts == ref_counts.tolist()
+
+    xs, ys = values, grid_values(rng, n, -0.5, 2.0, 1 / 128)
+    both = np.isfinite(xs) & np.isfinite(ys)
+    counts = np.array(hist2d(xs, ys, 32, 16, 0.0, 1.0, 0.0, 2.0)).reshape(16, 32)
+    ref, _, _ = np.histogram2d(xs[both], ys[both], bins=(32, 16), range=((0, 1), (0, 2)))
+    np.testing.assert_array_equal(counts, ref.T)

@@ -192,6 +192,42 @@ def test_map_colors_large_array_matches_the_formula():
     assert core.map_colors([], ramp_lut(), 0, 1, "linear") == []
 
 
+@pytest.mark.parametrize("norm, vmin, vmax", [("linear", -2.0, 3.0), ("log", 0.01, 1e5)])
+def test_map_colors_array_matches_one_value_at_a_time(norm, vmin, vmax):
+    # Values within a few units in the last place of every boundary between two entries, and
+    # random ones with zeros, negatives, subnormals and non-finite values among them.
+    forward = np.log10 if norm == "log" else (lambda v: v)
+    lo, hi = forward(vmin), forward(vmax)
+    # Where entry k + 1 begins: halfway between the last float giving entry k and the next.
+    def entry(f):
+        scaled = f * np.float32(255)
+        return np.trunc(scaled) + (scaled - np.trunc(scaled) >= np.float32(0.5))
+
+    k = np.arange(255)
+    f = np.nextafter(((k + 0.5) / 255).astype(np.float32), np.float32(0))
+    for _ in range(4):
+        f = np.where(entry(f) > k, np.nextafter(f, np.float32(0)), f)
+        up = np.nextafter(f, np.float32(2))
+        f = np.where(entry(up) <= k, up, f)
+    assert (entry(f) == k).all() and (entry(np.nextafter(f, np.float32(2))) == k + 1).all()
+    boundaries = lo + (hi - lo) * (f.astype(float) + np.nextafter(f, np.float32(2)).astype(float)) / 2
+    at = 10.0 ** boundaries if norm == "log" else boundaries
+    for _ in range(6):
+        at = np.nextafter(at, -np.inf)
+    near = []
+    for _ in range(13):
+        near.append(at)
+        at = np.nextafter(at, np.inf)
+    near = np.concatenate(near)
+    rng = np.random.default_rng(4)
+    values = np.concatenate([
+        near, rng.uniform(vmin, vmax, 20_000), rng.lognormal(0, 4, 20_000),
+        [0.0, -0.0, -1.0, 5e-324, 1e-310, np.inf, -np.inf, np.nan, 1.7e308]])
+    lut = ramp_lut()
+    colors = core.map_colors(values, lut, vmin, vmax, norm)
+    assert colors == [core.map_colors([v], lut, vmin, vmax, norm)[0] for v in values.tolist()]
+
+
 def test_map_colors_short_lut_fails_without_reading_past_it():
     lut = bytes([1, 2, 3, 4, 5, 6, 7, 8])
     assert core.map_colors([0.0, 0.001], lut, 0, 1, "linear") == [(1, 2, 3, 4)] * 2

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string_view>
+#include <tuple>
 
 #include "color/colormapped_image.hpp"
 #include "color/cvd.hpp"
@@ -121,6 +124,84 @@ TEST(ColorMapper, NormsAndDegenerateRanges) {
   EXPECT_EQ(ColorMapper(lut, "linear", 3, 3).entry(40), 255);
   // An undefined lower bound (log of 0) maps every finite value to entry 0.
   EXPECT_EQ(ColorMapper(lut, "log", 0, 10).entry(5), 0);
+}
+
+// The position where entry k + 1 begins: between the largest float that rounds to entry k and
+// the next float up, the doubles in between converting to either.
+double entry_boundary(int k) {
+  auto index = [](float f) { return std::round(f * 255.0f); };
+  float f = static_cast<float>((k + 0.5) / 255.0);
+  while (index(f) > static_cast<float>(k)) f = std::nextafter(f, 0.0f);
+  while (index(std::nextafter(f, 2.0f)) <= static_cast<float>(k)) f = std::nextafter(f, 2.0f);
+  return (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 2.0f))) / 2;
+}
+
+// Values whose transform lies within a few units in the last place of every boundary between
+// two entries, plus random values over the whole double range and the special values.
+std::vector<double> values_at_entry_edges(const char* norm, double vmin, double vmax) {
+  const bool log = std::string_view(norm) == "log";
+  const double lo = log ? std::log10(vmin) : vmin;
+  const double span = (log ? std::log10(vmax) : vmax) - lo;
+  std::vector<double> values;
+  for (int k = 0; k < 255; ++k) {
+    const double u = lo + span * entry_boundary(k);
+    double v = log ? std::pow(10.0, u) : u;
+    for (int step = 0; step < 40; ++step) v = std::nextafter(v, -HUGE_VAL);
+    for (int step = 0; step < 80; ++step, v = std::nextafter(v, HUGE_VAL)) values.push_back(v);
+  }
+  uint64_t state = 0x9e3779b97f4a7c15u;
+  for (int i = 0; i < 2'000'000; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    double v;
+    std::memcpy(&v, &state, sizeof v);  // any bit pattern: subnormals, NaNs, infinities
+    values.push_back(v);
+    values.push_back(vmin + (vmax - vmin) * static_cast<double>(state >> 11) * 0x1p-53);
+  }
+  for (const double v : std::initializer_list<double>{0.0, -0.0, 1e-310, -1e-310, HUGE_VAL, -HUGE_VAL,
+                                                    NAN, 5e-324, 1.7e308}) {
+    values.push_back(v);
+  }
+  return values;
+}
+
+// The vector forms of the linear and log norms pick exactly the entry the one-value form picks.
+TEST(ColorMapper, ManyValuesMapAsOneAtATime) {
+  const auto lut = ramp_lut();
+  const std::tuple<const char*, double, double> norms[] = {
+      {"linear", 0.1, 10.0}, {"linear", -3.0, 1e-3}, {"linear", 2.0, 2.0},
+      {"log", 0.1, 10.0},    {"log", 1e-300, 1e300}, {"log", 1.0, 1.0 + 1e-9},
+      {"log", 3e-7, 5e-7},   {"log", 10.0, 0.1},     {"log", 0.0, 10.0}};
+  for (const auto& [norm, vmin, vmax] : norms) {
+    const auto values = values_at_entry_edges(norm, vmin, vmax);
+    const ColorMapper mapper(lut, norm, vmin, vmax);
+    const auto entries = map_entries(values, lut, vmin, vmax, norm);
+    ASSERT_EQ(entries.size(), values.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (entries[i] != mapper.entry(values[i]) && ++mismatches < 5) {
+        ADD_FAILURE() << norm << " " << vmin << ".." << vmax << ": value " << values[i]
+                      << " gives " << entries[i] << ", alone " << mapper.entry(values[i]);
+      }
+    }
+    EXPECT_EQ(mismatches, 0u) << norm;
+  }
+}
+
+TEST(ColorMapper, ShortLutNamesTheFirstEntryPastItsEnd) {
+  const std::vector<uint8_t> lut(4 * 100, 1);  // entries 0 ... 99
+  for (const bool log : {false, true}) {
+    // Positions 0.05, 0.92 and 0.6 select entries 13, 235 and 153.
+    auto value = [&](double position) { return log ? std::pow(10.0, position) : position; };
+    std::vector<double> values(300'001, value(0.05));
+    values[250'001] = value(0.92);
+    values[260'000] = value(0.6);
+    try {
+      map_entries(values, lut, log ? 1.0 : 0.0, log ? 10.0 : 1.0, log ? "log" : "linear");
+      ADD_FAILURE() << log;
+    } catch (const InternalError& e) {
+      EXPECT_STREQ(e.what(), "lookup table of 400 bytes has no entry 235");
+    }
+  }
 }
 
 TEST(Images, NodeRectIsNormalisedWithNanFallingBackToTheOrigin) {
