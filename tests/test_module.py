@@ -163,11 +163,11 @@ def test_only_the_initialiser_is_exported():
     assert [line.split()[-1] for line in out.splitlines() if line.strip()] == ["PyInit__veltrano_core"]
 
 
-def test_stub_file_agrees_with_the_module():
-    stub_dir = Path(core.__file__).parent
-    assert (stub_dir / "_veltrano_core.pyi").is_file()
-    env = dict(os.environ, MYPYPATH=str(stub_dir))
+def test_stub_package_agrees_with_the_module():
+    stubs = Path(core.__file__).parent / "_veltrano_core-stubs"
+    assert (stubs / "__init__.pyi").is_file() and (stubs / "py.typed").is_file()
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     result = subprocess.run(
         [sys.executable, "-m", "mypy.stubtest", "_veltrano_core", "--ignore-missing-stub"],
-        capture_output=True, text=True, env=env, cwd=stub_dir)
+        capture_output=True, text=True, env=env, cwd=stubs.parent)
     assert result.returncode == 0, result.stdout + result.stderr
