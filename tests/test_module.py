@@ -1,5 +1,6 @@
 """The module frame: registration order, text signatures, stubs and the exported symbol."""
 
+import ast
 import inspect
 import os
 import shutil
@@ -64,8 +65,6 @@ FUNCTIONS = [
 ]
 
 # Functions whose docstring is their text signature alone.
-SIGNATURE_ONLY = {"histogram", "contour_lines", "contourf_image", "hist2d", "gaussian_kde", "hexbin"}
-
 # Every Scene method's text signature, in method-table order.
 METHODS = [
     'add_path($self, points, stroke_color=None, stroke_width=1.0, fill_color=None, close=False, dash=None, cap="butt", join="round", fill_rule="nonzero")',
@@ -126,8 +125,8 @@ def test_function_text_signature(signature):
         pytest.skip(f"{name} is not registered yet")
     function = getattr(core, name)
     assert function.__text_signature__ == signature[len(name):]
-    # CPython moves the signature line out of __doc__; the prose stays where there is some.
-    assert function.__doc__ or name in SIGNATURE_ONLY
+    # CPython moves the signature line out of __doc__; the prose stays.
+    assert function.__doc__
     assert str(inspect.signature(function)) == signature[len(name):]
 
 
@@ -171,3 +170,57 @@ def test_stub_package_agrees_with_the_module():
         [sys.executable, "-m", "mypy.stubtest", "_veltrano_core", "--ignore-missing-stub"],
         capture_output=True, text=True, env=env, cwd=stubs.parent)
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+def documented_callables():
+    yield core.Scene, ["width", "height"]
+    for signature in FUNCTIONS + METHODS:
+        name = name_of(signature)
+        owner = core.Scene if signature.startswith(name + "($self") else core
+        params = [p.split("=")[0].strip() for p in signature[len(name) + 1:-1].split(",")]
+        yield getattr(owner, name), [p for p in params if p and p != "$self"]
+
+
+@pytest.mark.parametrize("function, params", list(documented_callables()),
+                         ids=lambda value: getattr(value, "__name__", ""))
+def test_docstrings_explain_every_parameter_the_result_and_the_errors(function, params):
+    doc = function.__doc__
+    described = set()
+    if params:
+        section = doc.split("\nParameters:\n", 1)[1].split("\n\n", 1)[0]
+        for line in section.splitlines():
+            assert line.startswith("  ") and ": " in line, line
+            described.update(name.strip() for name in line.split(": ", 1)[0].split(","))
+    assert described == set(params)
+    assert "\nReturns: " in doc and "\nRaises: " in doc
+    assert "::" not in doc
+
+
+def stub_docstrings():
+    """(path, docstring) of every documented definition in the installed stub package."""
+    stub = Path(core.__file__).parent / "_veltrano_core-stubs" / "__init__.pyi"
+    found = {}
+
+    def visit(nodes, path):
+        for node in nodes:
+            if isinstance(node, (ast.FunctionDef, ast.ClassDef)) and node.name != "__new__":
+                found[path + (node.name,)] = ast.get_docstring(node, clean=False)
+                if isinstance(node, ast.ClassDef):
+                    visit(node.body, path + (node.name,))
+
+    visit(ast.parse(stub.read_text()).body, ())
+    return found
+
+
+def test_stub_carries_the_module_docstrings():
+    stubbed = stub_docstrings()
+    assert len(stubbed) > 70
+    for path, doc in stubbed.items():
+        obj = core
+        for name in path:
+            obj = getattr(obj, name)
+        if obj.__doc__ is None:
+            assert doc is None, path
+            continue
+        expected = "\n".join(line.rstrip() for line in obj.__doc__.split("\n"))
+        assert doc is not None and inspect.cleandoc(doc) == inspect.cleandoc(expected), path

@@ -53,15 +53,37 @@ PyObject* scenes_to_apng(const Args& args) {
 const FunctionDef scenes_to_gif_function{
     {"scenes_to_gif",
      {{"scenes"}, {"scale"}, {"delay_cs"}, {"infinite", "True"}},
-     "Render the scenes as the frames of an animated GIF; scale is device pixels per point and "
-     "delay_cs the delay of every frame in hundredths of a second."},
+     "Render the scenes as the frames of an animated GIF.\n"
+     "\n"
+     "Parameters:\n"
+     "  scenes: a sequence of Scene objects, one per frame.\n"
+     "  scale: device pixels per point.\n"
+     "  delay_cs: the delay of every frame in hundredths of a second.\n"
+     "  infinite: loop forever; False plays once.\n"
+     "\n"
+     "Returns: the GIF file as bytes.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when scenes is empty or a frame cannot be rendered; RuntimeError \"Already mutably "
+     "borrowed\" while the scene is being changed."},
     scenes_to_gif};
 
 const FunctionDef scenes_to_apng_function{
     {"scenes_to_apng",
      {{"scenes"}, {"dpi"}, {"delay_num"}, {"delay_den"}, {"infinite", "True"}},
-     "Render the scenes as the frames of an animated PNG, each shown for delay_num / delay_den "
-     "seconds."},
+     "Render the scenes as the frames of an animated PNG.\n"
+     "\n"
+     "Parameters:\n"
+     "  scenes: a sequence of Scene objects, one per frame.\n"
+     "  dpi: pixels per inch.\n"
+     "  delay_num, delay_den: each frame is shown for delay_num / delay_den seconds.\n"
+     "  infinite: loop forever; False plays once.\n"
+     "\n"
+     "Returns: the APNG file as bytes.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when scenes is empty or a frame cannot be rendered; RuntimeError \"Already mutably "
+     "borrowed\" while the scene is being changed."},
     scenes_to_apng};
 
 }  // namespace veltrano::py

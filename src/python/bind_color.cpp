@@ -149,120 +149,319 @@ PyObject* perceptual_uniformity(const Args& args) {
 const FunctionDef map_colors_function{
     {"map_colors",
      {{"values"}, {"lut"}, {"vmin"}, {"vmax"}, {"norm"}},
-     "Map every value through the norm onto an RGBA lookup table, as (r, g, b, a) tuples."}, map_colors};
+     "Map every value through the norm onto an RGBA lookup table.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: a float64 buffer (such as a NumPy array) or a sequence of floats.\n"
+     "  lut: a 1024-byte RGBA lookup table (as colormap_rgba_lut returns).\n"
+     "  vmin, vmax: the values mapped to the first and last entry.\n"
+     "  norm: the value scale: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; "
+     "any other name is linear.\n"
+     "\n"
+     "Returns: a list of (r, g, b, a) tuples of ints 0-255, one per value.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."}, map_colors};
 
 const FunctionDef colormap_table_function{
     {"colormap_table",
      {{"name"}},
-     "A built-in colormap's exact 256-entry RGB table (`_r` suffix reverses it)."},
+     "A built-in colormap's exact 256-entry RGB table.\n"
+     "\n"
+     "Parameters:\n"
+     "  name: the colormap name; a \"_r\" suffix reverses the table.\n"
+     "\n"
+     "Returns: a list of 256 (r, g, b) tuples of ints 0-255, or None when the name is not "
+     "registered.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     colormap_table};
 
 const FunctionDef colormap_table_from_stops_function{
     {"colormap_table_from_stops",
      {{"stops"}, {"space"}},
-     "A 256-entry RGB table from (position, (r, g, b)) stops interpolated in `space`: \"oklab\" "
-     "(default/unrecognized), \"lab\", \"linear\" or \"srgb\"."},
+     "Build a 256-entry RGB table from colour stops.\n"
+     "\n"
+     "Parameters:\n"
+     "  stops: a non-empty sequence of (position, (r, g, b)) with positions from 0.0 to 1.0 "
+     "and ints 0-255.\n"
+     "  space: the interpolation space: \"oklab\", \"lab\", \"linear\" or \"srgb\"; any other name "
+     "is oklab.\n"
+     "\n"
+     "Returns: a list of 256 (r, g, b) tuples.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     colormap_table_from_stops};
 
 const FunctionDef categorical_palette_function{
     {"categorical_palette",
      {{"name"}},
-     "A built-in categorical/qualitative palette's colors by name (`None` if unregistered)."},
+     "A built-in categorical palette's colours.\n"
+     "\n"
+     "Parameters:\n"
+     "  name: the palette name (see list_palettes).\n"
+     "\n"
+     "Returns: a list of (r, g, b) tuples of ints 0-255, or None when the name is not "
+     "registered.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     categorical_palette};
 
 const FunctionDef list_colormaps_function{
     {"list_colormaps",
      {{"category", "None"}},
-     "Names of built-in continuous colormaps, optionally filtered to one category "
-     "(\"sequential\", \"diverging\", \"cyclic\", \"perceptually_uniform\", \"miscellaneous\")."},
+     "Names of the built-in continuous colormaps.\n"
+     "\n"
+     "Parameters:\n"
+     "  category: None for all, or \"sequential\", \"diverging\", \"cyclic\", "
+     "\"perceptually_uniform\" or \"miscellaneous\"; an unknown category gives an empty list.\n"
+     "\n"
+     "Returns: a list of names.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     list_colormaps};
 
 const FunctionDef list_palettes_function{
-    {"list_palettes", {}, "Names of built-in categorical/qualitative palettes."}, list_palettes};
+    {"list_palettes", {}, 
+     "Names of the built-in categorical palettes.\n"
+     "\n"
+     "Returns: a list of names.\n"
+     "\n"
+     "Raises: nothing."}, list_palettes};
 
 const FunctionDef colormap_rgba_lut_function{
     {"colormap_rgba_lut",
      {{"table"}, {"alpha"}},
-     "A draw-ready 1024-byte RGBA lookup table from a 256-entry RGB table, every entry with the "
-     "same alpha."},
+     "A draw-ready RGBA lookup table from a 256-entry RGB table, every entry with the same "
+     "alpha.\n"
+     "\n"
+     "Parameters:\n"
+     "  table: 256 (r, g, b) tuples of ints 0-255.\n"
+     "  alpha: the opacity, 0.0 to 1.0.\n"
+     "\n"
+     "Returns: 1024 bytes: entry i at bytes 4i to 4i + 3 as r, g, b, a.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when table does not have exactly 256 entries."},
     colormap_rgba_lut};
 
 const FunctionDef srgb_to_oklab_function{
-    {"srgb_to_oklab", {{"rgb"}}, "Oklab of an sRGB color: L in [0, 1], a/b roughly [-0.4, 0.4]."},
+    {"srgb_to_oklab", {{"rgb"}}, 
+     "Oklab of an sRGB colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (L, a, b) floats: L from 0 to 1, a and b roughly -0.4 to 0.4.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_oklab>};
 
 const FunctionDef oklab_to_srgb_function{
-    {"oklab_to_srgb", {{"lab"}}, "sRGB bytes of an Oklab color; out-of-gamut input is clipped "
-                                 "per channel."},
+    {"oklab_to_srgb", {{"lab"}}, 
+     "sRGB of an Oklab colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  lab: an (L, a, b) tuple of floats.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     to_rgb<color::oklab_to_srgb>};
 
 const FunctionDef srgb_to_oklch_function{
-    {"srgb_to_oklch", {{"rgb"}}, "Oklch of an sRGB color: L in [0, 1], chroma >= 0, hue in "
-                                 "degrees."},
+    {"srgb_to_oklch", {{"rgb"}}, 
+     "Oklch of an sRGB colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (L, C, h) floats: L from 0 to 1, chroma C >= 0, hue h in degrees.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_oklch>};
 
 const FunctionDef oklch_to_srgb_function{
-    {"oklch_to_srgb", {{"lch"}}, "sRGB bytes of an Oklch color."}, to_rgb<color::oklch_to_srgb>};
+    {"oklch_to_srgb", {{"lch"}}, 
+     "sRGB of an Oklch colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  lch: an (L, C, h) tuple of floats, h in degrees.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."}, to_rgb<color::oklch_to_srgb>};
 
 const FunctionDef srgb_to_lab_function{
-    {"srgb_to_lab", {{"rgb"}}, "CIELAB (D65) of an sRGB color, L* in [0, 100]."},
+    {"srgb_to_lab", {{"rgb"}}, 
+     "CIELAB (D65) of an sRGB colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (L*, a*, b*) floats, L* from 0 to 100.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_lab>};
 
 const FunctionDef lab_to_srgb_function{
-    {"lab_to_srgb", {{"lab"}}, "sRGB bytes of a CIELAB (D65) color."}, to_rgb<color::lab_to_srgb>};
+    {"lab_to_srgb", {{"lab"}}, 
+     "sRGB of a CIELAB (D65) colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  lab: an (L*, a*, b*) tuple of floats.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."}, to_rgb<color::lab_to_srgb>};
 
 const FunctionDef srgb_to_xyz_function{
-    {"srgb_to_xyz", {{"rgb"}}, "CIE 1931 XYZ (D65) of an sRGB color, Y in [0, 1]."},
+    {"srgb_to_xyz", {{"rgb"}}, 
+     "CIE 1931 XYZ (D65) of an sRGB colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (X, Y, Z) floats, Y from 0 to 1.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_xyz>};
 
 const FunctionDef xyz_to_srgb_function{
-    {"xyz_to_srgb", {{"xyz"}}, "sRGB bytes of an XYZ (D65) color."}, to_rgb<color::xyz_to_srgb>};
+    {"xyz_to_srgb", {{"xyz"}}, 
+     "sRGB of a CIE 1931 XYZ (D65) colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  xyz: an (X, Y, Z) tuple of floats, Y from 0 to 1.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."}, to_rgb<color::xyz_to_srgb>};
 
 const FunctionDef srgb_to_linear_function{
-    {"srgb_to_linear", {{"rgb"}}, "Encoded sRGB to linear light, each channel in [0, 1]."},
+    {"srgb_to_linear", {{"rgb"}}, 
+     "Linear-light components of an sRGB colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (r, g, b) floats from 0 to 1.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_linear>};
 
 const FunctionDef linear_to_srgb_function{
-    {"linear_to_srgb", {{"rgb"}}, "Linear light to encoded sRGB bytes."},
+    {"linear_to_srgb", {{"rgb"}}, 
+     "sRGB encoding of linear-light components.\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of floats from 0 to 1.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     to_rgb<color::linear_to_srgb>};
 
 const FunctionDef srgb_to_cam16ucs_function{
     {"srgb_to_cam16ucs",
      {{"rgb"}},
-     "CAM16-UCS (J', M', h in degrees) of an sRGB color under veltrano's fixed viewing "
-     "conditions (see veltrano_color::colorspace: D65, L_A = 40 cd/m2, Y_b = 20, average "
-     "surround)."},
+     "CAM16-UCS of an sRGB colour under fixed viewing conditions (D65 white, adapting "
+     "luminance 40 cd/m2, background Y 20, average surround).\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "\n"
+     "Returns: (J', M', h) floats, h in degrees.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     from_bytes<color::srgb_to_cam16ucs>};
 
 const FunctionDef cam16ucs_to_srgb_function{
-    {"cam16ucs_to_srgb", {{"ucs"}}, "sRGB bytes of a CAM16-UCS color in (J', M', h) form."},
+    {"cam16ucs_to_srgb", {{"ucs"}}, 
+     "sRGB of a CAM16-UCS colour.\n"
+     "\n"
+     "Parameters:\n"
+     "  ucs: a (J', M', h) tuple of floats, h in degrees.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
+     "channel.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     to_rgb<color::cam16ucs_to_srgb>};
 
 const FunctionDef cam16ucs_distance_function{
-    {"cam16ucs_distance", {{"a"}, {"b"}}, "Perceptual (CAM16-UCS) distance between two sRGB "
-                                          "colors."},
+    {"cam16ucs_distance", {{"a"}, {"b"}}, 
+     "Perceptual distance between two sRGB colours, in CAM16-UCS.\n"
+     "\n"
+     "Parameters:\n"
+     "  a, b: (r, g, b) tuples of ints 0-255.\n"
+     "\n"
+     "Returns: the distance as a float (0.0 for equal colours).\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a tuple without three entries."},
     cam16ucs_distance};
 
 const FunctionDef simulate_cvd_function{
     {"simulate_cvd",
      {{"rgb"}, {"kind"}},
-     "The color as seen with a color-vision deficiency (\"protanopia\", \"deuteranopia\" or "
-     "\"tritanopia\"; Machado/Oliveira/Fernandes 2009 model)."},
+     "The colour as seen with a colour-vision deficiency (Machado, Oliveira and Fernandes "
+     "2009).\n"
+     "\n"
+     "Parameters:\n"
+     "  rgb: an (r, g, b) tuple of ints 0-255, sRGB-encoded.\n"
+     "  kind: \"protanopia\", \"deuteranopia\" or \"tritanopia\", case-sensitive.\n"
+     "\n"
+     "Returns: an (r, g, b) tuple of ints 0-255.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for an unknown kind."},
     simulate_cvd};
 
 const FunctionDef cvd_safety_ratio_function{
     {"cvd_safety_ratio",
      {{"table"}, {"kind"}},
-     "Worst-case distinguishability of a colormap table under a CVD kind: 1.0 unaffected, near "
-     "0.0 some pair becomes indistinguishable. Takes the table itself, so it works for any "
-     "colormap."},
+     "Worst-case distinguishability of a colormap table under a colour-vision deficiency.\n"
+     "\n"
+     "Parameters:\n"
+     "  table: a sequence of (r, g, b) tuples of ints 0-255, such as colormap_table returns.\n"
+     "  kind: \"protanopia\", \"deuteranopia\" or \"tritanopia\", case-sensitive.\n"
+     "\n"
+     "Returns: a float: 1.0 when unaffected, near 0.0 when some pair becomes "
+     "indistinguishable.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for an unknown kind."},
     cvd_safety_ratio};
 
 const FunctionDef perceptual_uniformity_function{
     {"perceptual_uniformity",
      {{"table"}},
-     "Roughness of a colormap table's CAM16-UCS steps: 0.0 means every step looks equally "
-     "large."},
+     "Roughness of a colormap table's steps in CAM16-UCS.\n"
+     "\n"
+     "Parameters:\n"
+     "  table: a sequence of (r, g, b) tuples of ints 0-255.\n"
+     "\n"
+     "Returns: a float: 0.0 when every step looks equally large.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     perceptual_uniformity};
 
 }  // namespace veltrano::py

@@ -137,52 +137,161 @@ PyObject* contourf_image(const Args& args) {
 const FunctionDef data_range_function{
     {"data_range",
      {{"values"}},
-     "Finite minimum and maximum of `values` as (lo, hi), or None when nothing is finite, so "
-     "that autoscaling ignores NaN and infinities."},
+     "Finite minimum and maximum of values, so that autoscaling ignores NaN and infinities.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: a float64 buffer (such as a NumPy array) or a sequence of floats.\n"
+     "\n"
+     "Returns: (lo, hi), or None when nothing is finite.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     data_range};
 
 const FunctionDef positive_range_function{
     {"positive_range",
      {{"values"}},
-     "Like data_range, restricted to strictly positive values, for log-family scales."},
+     "Like data_range, restricted to strictly positive values, for log-family scales.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: a float64 buffer (such as a NumPy array) or a sequence of floats.\n"
+     "\n"
+     "Returns: (lo, hi), or None when no value is finite and positive.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     positive_range};
 
 const FunctionDef paired_range_function{
     {"paired_range",
      {{"xs"}, {"ys"}},
-     "((xlo, xhi), (ylo, yhi)) over the vertices whose both coordinates are finite, or None.\n\n"
+     "The extent of the vertices whose both coordinates are finite.\n"
+     "\n"
      "Vertices are scanned rather than the two arrays independently, so a point such as "
-     "(100.0, NaN), which is not drawn, does not stretch the x axis."},
+     "(100.0, NaN), which is not drawn, does not stretch the x axis.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the vertices' coordinates, each a float64 buffer (such as a NumPy array) or "
+     "a sequence of floats.\n"
+     "\n"
+     "Returns: ((xlo, xhi), (ylo, yhi)), or None when no vertex is finite.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     paired_range};
 
 const FunctionDef offset_range_function{
     {"offset_range",
      {{"values"}, {"offsets"}, {"two_sided", "True"}},
-     "Finite extent of values[i] + offsets[i] and, when `two_sided`, values[i] - offsets[i], "
-     "without materialising either sequence; None when nothing is finite.\n\n"
-     "Error bars extend both ways; a bar runs from its base to base + height only, and "
-     "treating it as two-sided would invent a mirrored negative bound."},
+     "Finite extent of values[i] + offsets[i] and, when two_sided, values[i] - offsets[i], "
+     "without materialising either sequence.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: the bases, a float64 buffer (such as a NumPy array) or a sequence of floats.\n"
+     "  offsets: the offsets, a float64 buffer (such as a NumPy array) or a sequence of "
+     "floats.\n"
+     "  two_sided: include values - offsets too (error bars); False for bars that run from "
+     "their base to base + height only.\n"
+     "\n"
+     "Returns: (lo, hi), or None when nothing is finite.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     offset_range};
 
 const FunctionDef histogram_function{
-    {"histogram", {{"values"}, {"bins"}, {"range", "None"}, {"density", "False"}}, ""},
+    {"histogram", {{"values"}, {"bins"}, {"range", "None"}, {"density", "False"}}, 
+     "Count values into equal-width bins.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: a float64 buffer (such as a NumPy array) or a sequence of floats; "
+     "non-finite values are skipped.\n"
+     "  bins: the number of bins (0 counts as 1).\n"
+     "  range: None for the finite minimum and maximum of values, or (lo, hi); values "
+     "outside it are skipped, and hi belongs to the last bin.\n"
+     "  density: divide the counts so that the histogram's area is 1.\n"
+     "\n"
+     "Returns: (edges, counts): bins + 1 edge floats and bins count floats.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     histogram};
 
 const FunctionDef contour_lines_function{
-    {"contour_lines", {{"values"}, {"w"}, {"h"}, {"levels"}}, ""}, contour_lines};
+    {"contour_lines", {{"values"}, {"w"}, {"h"}, {"levels"}}, 
+     "Trace the contour lines of a grid of values at each level.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: w * h floats, row by row, a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats; cells with a non-finite corner are skipped.\n"
+     "  w, h: the grid size; grid point (i, j) is at x = i, y = j.\n"
+     "  levels: the contour levels, a float64 buffer (such as a NumPy array) or a sequence "
+     "of floats.\n"
+     "\n"
+     "Returns: a list of (level_index, closed, points) tuples, points being a list of (x, "
+     "y) in grid units and level_index the position of the level in levels.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when values holds fewer than w * h floats."}, contour_lines};
 
 const FunctionDef contourf_image_function{
-    {"contourf_image", {{"values"}, {"w"}, {"h"}, {"edges"}, {"band_lut"}, {"upsample"}}, ""},
+    {"contourf_image", {{"values"}, {"w"}, {"h"}, {"edges"}, {"band_lut"}, {"upsample"}}, 
+     "Paint filled contour bands of a grid of values into an RGBA image.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: w * h floats, row by row, a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats.\n"
+     "  w, h: the grid size.\n"
+     "  edges: the band boundaries in ascending order (n edges make n - 1 bands), a float64 "
+     "buffer (such as a NumPy array) or a sequence of floats.\n"
+     "  band_lut: 4 bytes (r, g, b, a) per band, straight alpha.\n"
+     "  upsample: image pixels per grid step.\n"
+     "\n"
+     "Returns: (rgba, width, height): the image as bytes, 4 per pixel, rows from the top.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when values holds fewer than w * h floats; MemoryError when the image would exceed 4 "
+     "GB."},
     contourf_image};
 
 const FunctionDef hist2d_function{
-    {"hist2d", {{"xs"}, {"ys"}, {"nx"}, {"ny"}, {"xlo"}, {"xhi"}, {"ylo"}, {"yhi"}}, ""},
+    {"hist2d", {{"xs"}, {"ys"}, {"nx"}, {"ny"}, {"xlo"}, {"xhi"}, {"ylo"}, {"yhi"}}, 
+     "Count the points (xs[i], ys[i]) into an nx by ny grid of bins.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the points' coordinates, each a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats; non-finite points are skipped.\n"
+     "  nx, ny: the number of bins along x and y.\n"
+     "  xlo, xhi, ylo, yhi: the binned box; points outside it are skipped, the upper edges "
+     "belong to the last bins.\n"
+     "\n"
+     "Returns: a flat list of nx * ny counts, bin (ix, iy) at iy * nx + ix.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when nx or ny is 0; MemoryError when the grid would exceed 4 GB."},
     hist2d};
 
 const FunctionDef gaussian_kde_function{
-    {"gaussian_kde", {{"samples"}, {"grid"}, {"bandwidth"}}, ""}, gaussian_kde};
+    {"gaussian_kde", {{"samples"}, {"grid"}, {"bandwidth"}}, 
+     "Gaussian kernel density estimate of samples, evaluated at every grid point.\n"
+     "\n"
+     "Parameters:\n"
+     "  samples: a sequence of floats.\n"
+     "  grid: the points to evaluate at, a sequence of floats.\n"
+     "  bandwidth: the kernel's standard deviation; 0 or less chooses one by Scott's rule.\n"
+     "\n"
+     "Returns: a list of densities, one per grid point (zeros when there is no sample).\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."}, gaussian_kde};
 
 const FunctionDef hexbin_function{
-    {"hexbin", {{"xs"}, {"ys"}, {"gridsize"}, {"xlo"}, {"xhi"}, {"ylo"}, {"yhi"}}, ""}, hexbin};
+    {"hexbin", {{"xs"}, {"ys"}, {"gridsize"}, {"xlo"}, {"xhi"}, {"ylo"}, {"yhi"}}, 
+     "Count points into a hexagonal grid of two interleaved lattices.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the points' coordinates, each a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats; non-finite points are skipped.\n"
+     "  gridsize: the number of hexagons along x.\n"
+     "  xlo, xhi, ylo, yhi: the binned box.\n"
+     "\n"
+     "Returns: a list of (x, y, count) tuples, one per hexagon including empty ones, x and "
+     "y being the hexagon's centre.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."}, hexbin};
 
 }  // namespace veltrano::py

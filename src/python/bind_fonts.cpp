@@ -49,38 +49,80 @@ PyObject* body_font_bytes(const Args&) {
 const FunctionDef set_sans_serif_function{
     {"set_sans_serif",
      {{"families"}},
-     "Set the sans-serif preference list the body font is resolved against, in order; an "
-     "empty list restores the default (\"Arial\", \"Helvetica\", \"Liberation Sans\"). Text "
-     "added afterwards uses the newly resolved faces."},
+     "Set the sans-serif preference list the body font is resolved against.\n"
+     "\n"
+     "Text added afterwards uses the newly resolved faces; the built-in Liberation Sans "
+     "serves when no listed family is installed.\n"
+     "\n"
+     "Parameters:\n"
+     "  families: a sequence of family names, most preferred first; an empty list restores "
+     "the default (\"Arial\", \"Helvetica\", \"Liberation Sans\").\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert, including a "
+     "single str given instead of a sequence."},
     set_sans_serif};
 
 const FunctionDef get_sans_serif_function{
-    {"get_sans_serif", {}, "The sans-serif preference list in force (the default when none was set)."},
+    {"get_sans_serif", {}, 
+     "The sans-serif preference list in force.\n"
+     "\n"
+     "Returns: a list of family names: the one set, or the default when none was set.\n"
+     "\n"
+     "Raises: nothing."},
     get_sans_serif};
 
 const FunctionDef set_mathtext_fontset_function{
     {"set_mathtext_fontset",
      {{"name"}},
-     "Choose the math font set: \"sans\" (Fira Math) or \"stix\" (STIX Two Math)."},
+     "Choose the math font set used by add_math and measure_math.\n"
+     "\n"
+     "Parameters:\n"
+     "  name: \"sans\" (Fira Math) or \"stix\" (STIX Two Math), case-sensitive.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for any other name."},
     set_mathtext_fontset};
 
 const FunctionDef get_mathtext_fontset_function{
-    {"get_mathtext_fontset", {}, "The math font set in force: \"sans\" or \"stix\"."},
+    {"get_mathtext_fontset", {}, 
+     "The math font set in force.\n"
+     "\n"
+     "Returns: \"sans\" or \"stix\".\n"
+     "\n"
+     "Raises: nothing."},
     get_mathtext_fontset};
 
 const FunctionDef resolved_font_name_function{
-    {"resolved_font_name", {}, "The family name of the regular body face text is drawn with."},
+    {"resolved_font_name", {}, 
+     "The family name of the regular body face that text is drawn with.\n"
+     "\n"
+     "Returns: the family name as str.\n"
+     "\n"
+     "Raises: nothing."},
     resolved_font_name};
 
 const FunctionDef resolved_font_variants_function{
     {"resolved_font_variants",
      {},
-     "The family behind each body selector: a list of (selector, family) pairs for \"body\", "
-     "\"body-bold\", \"body-italic\" and \"body-bolditalic\"."},
+     "The family of each body face.\n"
+     "\n"
+     "Returns: four (selector, family) pairs for \"body\", \"body-bold\", \"body-italic\" and "
+     "\"body-bolditalic\".\n"
+     "\n"
+     "Raises: nothing."},
     resolved_font_variants};
 
 const FunctionDef body_font_bytes_function{
-    {"body_font_bytes", {}, "The complete font file of the regular body face."},
+    {"body_font_bytes", {}, 
+     "The complete font file of the regular body face.\n"
+     "\n"
+     "Returns: the font file as bytes.\n"
+     "\n"
+     "Raises: nothing."},
     body_font_bytes};
 
 }  // namespace veltrano::py

@@ -48,10 +48,30 @@ const SceneMethodDef add_colormapped_image_method{
       {"x"}, {"y"}, {"w"}, {"h"},
       {"norm", "\"linear\""},
       {"flip_x", "False"}},
-     "Colormap a 2-D field natively and add it as an image filling the rect (x, y, w, h); "
-     "non-finite values become transparent. origin_upper places data row 0 at the top; flip_x "
-     "mirrors the columns for an axis whose data runs right to left. Both are resolved into the "
-     "pixel order, because the destination rect is normalised before it reaches a backend.",
+     "Colour-map a 2-D field natively and add it as an image filling the rectangle (x, y, "
+     "w, h).\n"
+     "\n"
+     "Non-finite values become transparent.\n"
+     "\n"
+     "Parameters:\n"
+     "  values: width * height floats, row by row, a float64 buffer (such as a NumPy array) "
+     "or a sequence of floats.\n"
+     "  width, height: the field's size in samples.\n"
+     "  vmin, vmax: the data values mapped to the first and last table entry.\n"
+     "  lut: a 1024-byte RGBA lookup table (as colormap_rgba_lut returns): entry i at bytes "
+     "4i to 4i + 3.\n"
+     "  origin_upper: True puts data row 0 at the top, False at the bottom.\n"
+     "  x, y, w, h: the destination rectangle in points.\n"
+     "  norm: the value scale: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; "
+     "any other name is linear.\n"
+     "  flip_x: mirror the columns, for an axis whose data runs right to left.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_colormapped_image};
 
@@ -60,9 +80,20 @@ const SceneMethodDef add_image_method{
      {{"rgba"}, {"width"}, {"height"}, {"x"}, {"y"}, {"w"}, {"h"},
       {"flip_x", "False"},
       {"flip_y", "False"}},
-     "Add an RGBA8 image filling the destination rect (x, y, w, h). flip_x/flip_y mirror the "
-     "pixel grid for an inverted axis, resolved into the pixels here rather than passed down as "
-     "a negative extent.",
+     "Add an RGBA image filling the destination rectangle (x, y, w, h).\n"
+     "\n"
+     "Parameters:\n"
+     "  rgba: width * height * 4 bytes, row by row from the top, straight alpha (bytes, "
+     "bytearray or a sequence of ints).\n"
+     "  width, height: the image size in pixels.\n"
+     "  x, y, w, h: the destination rectangle in points.\n"
+     "  flip_x, flip_y: mirror the pixel grid, for an inverted axis.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_image};
 

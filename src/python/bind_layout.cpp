@@ -52,8 +52,15 @@ PyObject* solve_layout(const Args& args) {
 const FunctionDef nice_ticks_function{
     {"nice_ticks",
      {{"vmin"}, {"vmax"}, {"max_ticks", "7"}},
-     "Locate nice axis ticks for [vmin, vmax], returning (value, label) pairs.\n\n"
-     "Backed by veltrano_layout::ticks."},
+     "Locate nice axis ticks for [vmin, vmax].\n"
+     "\n"
+     "Parameters:\n"
+     "  vmin, vmax: the axis range.\n"
+     "  max_ticks: the largest number of ticks wanted.\n"
+     "\n"
+     "Returns: a list of (value, label) pairs, values increasing.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     nice_ticks};
 
 const FunctionDef solve_layout_function{
@@ -71,11 +78,26 @@ const FunctionDef solve_layout_function{
       {"spans", "None"},
       {"width_ratios", "None"},
       {"height_ratios", "None"}},
-     "Solve the figure's grid layout in one pass.\n\n"
-     "`cells` is a row-major list of band sizes in points, one 9-tuple (title_h, xlabel_h, "
-     "ylabel_w, x_tick_h, y_tick_w, cbar_w, cbar_h, left_reserve_w, right_reserve_w) per axes. "
-     "`cbar_h` reserves a horizontal colorbar beneath the plot instead of the vertical one "
-     "beside it that `cbar_w` reserves. Returns a Layout with every reserved rectangle."},
+     "Solve the figure's grid layout in one pass.\n"
+     "\n"
+     "Parameters:\n"
+     "  width, height: the figure size in points.\n"
+     "  nrows, ncols: the grid shape.\n"
+     "  cells: one 9-tuple of band sizes in points per axes, row-major: (title_h, xlabel_h, "
+     "ylabel_w, x_tick_h, y_tick_w, cbar_w, cbar_h, left_reserve_w, right_reserve_w); "
+     "cbar_h reserves a colorbar beneath the plot instead of the one beside it that cbar_w "
+     "reserves.\n"
+     "  outer_margin: the margin around the figure in points.\n"
+     "  hspace, wspace: the gaps between rows and between columns in points.\n"
+     "  suptitle_h: the height of a figure title band in points.\n"
+     "  legend_w: the width of a figure legend band on the right in points.\n"
+     "  spans: None, or one (row, col, rowspan, colspan) per axes.\n"
+     "  width_ratios, height_ratios: None, or relative column widths and row heights.\n"
+     "\n"
+     "Returns: a Layout with every reserved rectangle.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a cell tuple without nine entries or a span tuple without four."},
     solve_layout};
 
 }  // namespace veltrano::py

@@ -51,15 +51,44 @@ PyObject* math_unknown_commands(const core::Scene&, const Args& args) {
 const SceneMethodDef add_math_method{
     {"add_math",
      {{"x"}, {"y"}, {"text"}, {"size"}, {"color", "..."}, {"font", "\"body\""}},
-     "Typeset a label of plain text and TeX-like math between dollar signs with its baseline "
-     "origin at (x, y); color is an RGBA tuple, opaque black by default.",
+     "Typeset a label of plain text and TeX-like math between dollar signs, baseline origin "
+     "at (x, y).\n"
+     "\n"
+     "Math is set with the math font set in force (set_mathtext_fontset); commands it does "
+     "not know are drawn as their own letters (see math_unknown_commands).\n"
+     "\n"
+     "Parameters:\n"
+     "  x, y: the baseline origin in points.\n"
+     "  text: the label; math goes between unescaped dollar signs.\n"
+     "  size: the font size in points.\n"
+     "  color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha; "
+     "opaque black when omitted.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_math};
 
 const SceneMethodDef measure_math_method{
     {"measure_math",
      {{"text"}, {"size"}, {"font", "\"body\""}},
-     "Return (width, ascent, depth) in points of a label as add_math would typeset it.",
+     "Measure a label as add_math would typeset it.\n"
+     "\n"
+     "Parameters:\n"
+     "  text: the label; math goes between unescaped dollar signs.\n"
+     "  size: the font size in points.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: (width, ascent, depth) in points; depth is positive below the baseline.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr,
     measure_math};
@@ -67,8 +96,19 @@ const SceneMethodDef measure_math_method{
 const SceneMethodDef math_unknown_commands_method{
     {"math_unknown_commands",
      {{"text"}, {"size"}, {"font", "\"body\""}},
-     "Return the names of the commands in the label's math that are not understood (they are "
-     "drawn as their own letters), in order of occurrence.",
+     "The names of the commands in the label's math that are not understood.\n"
+     "\n"
+     "Parameters:\n"
+     "  text: the label; math goes between unescaped dollar signs.\n"
+     "  size: the font size in points.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: a list of command names in order of occurrence; such commands are drawn as "
+     "their own letters.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr,
     math_unknown_commands};

@@ -58,7 +58,26 @@ const SceneMethodDef add_path_method{
       {"cap", "\"butt\""},
       {"join", "\"round\""},
       {"fill_rule", "\"nonzero\""}},
-     "Append a polyline or polygon through the given points.",
+     "Append a polyline or polygon through the given points.\n"
+     "\n"
+     "Parameters:\n"
+     "  points: a sequence of (x, y) in points, in the current group's space.\n"
+     "  stroke_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
+     "premultiplied) alpha; None draws no outline.\n"
+     "  stroke_width: outline width in points.\n"
+     "  fill_color: fill colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
+     "premultiplied) alpha; None leaves the inside empty.\n"
+     "  close: join the last point back to the first.\n"
+     "  dash: on/off dash lengths in points; None, or fewer than two entries, draws solid.\n"
+     "  cap: line ends: \"butt\", \"round\" or \"square\"; any other name is butt.\n"
+     "  join: corners: \"miter\", \"round\" or \"bevel\"; any other name is round.\n"
+     "  fill_rule: \"nonzero\" or \"evenodd\"; any other name is nonzero.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_path};
 
@@ -68,13 +87,34 @@ const SceneMethodDef begin_group_method{
       {"clip", "None"},
       {"opacity", "1.0"},
       {"clip_circle", "None"}},
-     "Open a group with an affine transform, an optional rectangular or circular clip and an "
-     "opacity; later drawing calls go into it until end_group().",
+     "Open a group with an affine transform, an optional clip and an opacity; later drawing "
+     "calls go into it until end_group().\n"
+     "\n"
+     "A group is drawn only once it is closed.\n"
+     "\n"
+     "Parameters:\n"
+     "  a, b, c, d, e, f: the transform: a point (x, y) inside the group is drawn at (a*x + "
+     "c*y + e, b*x + d*y + f) in the parent.\n"
+     "  clip: None, or a rectangle (x, y, w, h) in points in the group's own space.\n"
+     "  opacity: the group's opacity, 0.0 to 1.0, applied to its content as a whole.\n"
+     "  clip_circle: None, or a circle (cx, cy, r) in points in the group's own space.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; ValueError for a clip tuple of "
+     "the wrong length or groups nested too deeply; RuntimeError \"Already borrowed\" while "
+     "the scene is being rendered.",
      "Scene"},
     begin_group};
 
 const SceneMethodDef end_group_method{
-    {"end_group", {}, "Close the innermost open group; does nothing when none is open.", "Scene"},
+    {"end_group", {}, 
+     "Close the innermost open group; does nothing when none is open.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: RuntimeError \"Already borrowed\" while the scene is being rendered.", "Scene"},
     end_group};
 
 }  // namespace veltrano::py

@@ -23,10 +23,20 @@ PyObject* to_pdf(const core::Scene& scene, const Args& args) {
 const SceneMethodDef to_pdf_method{
     {"to_pdf",
      {{"tagged", "False"}, {"title", "None"}, {"alt", "None"}, {"dpi", "..."}},
-     "Render the scene as a one-page PDF document with embedded, subsetted fonts. When tagged, "
-     "the page is one Figure structure element with the alternate text alt (default "
-     "\"figure\") and the document carries title, creator and language metadata. dpi "
-     "(default 200.0) sets the resolution of embedded images.",
+     "Render the scene as a one-page PDF document with embedded, subsetted fonts.\n"
+     "\n"
+     "Parameters:\n"
+     "  tagged: make a tagged PDF: the page is one Figure structure element and the "
+     "document carries creator, language and title metadata; False ignores title and alt.\n"
+     "  title: the document title of a tagged PDF; None sets no title.\n"
+     "  alt: the alternate text of the figure in a tagged PDF; None for \"figure\".\n"
+     "  dpi: the resolution of embedded images; 200.0 when omitted.\n"
+     "\n"
+     "Returns: the PDF file as bytes.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when the scene cannot be rendered; RuntimeError \"Already mutably borrowed\" while the "
+     "scene is being changed.",
      "Scene"},
     nullptr, to_pdf};
 

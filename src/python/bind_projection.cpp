@@ -46,19 +46,39 @@ PyObject* project3d(const Args& args) {
 const FunctionDef cube_screen_bbox_function{
     {"cube_screen_bbox",
      {{"elev"}, {"azim"}},
-     "Bounding box (min_x, max_x, min_y, max_y) of the unit cube's eight corners projected "
-     "through the camera at elevation `elev` and azimuth `azim` (degrees), in camera-plane "
-     "units.\n\n"
-     "The caller needs it to work out the device scale before any vertex can be projected."},
+     "Bounding box of the unit cube's eight corners projected through the camera.\n"
+     "\n"
+     "The caller needs it to work out the device scale before any vertex can be projected.\n"
+     "\n"
+     "Parameters:\n"
+     "  elev, azim: the camera's elevation and azimuth in degrees.\n"
+     "\n"
+     "Returns: (min_x, max_x, min_y, max_y) in camera-plane units.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     cube_screen_bbox};
 
 const FunctionDef project3d_function{
     {"project3d",
      {{"xs"}, {"ys"}, {"zs"}, {"elev"}, {"azim"}, {"xmin"}, {"xspan"}, {"ymin"}, {"yspan"},
       {"zmin"}, {"zspan"}, {"ccx"}, {"ccy"}, {"scx"}, {"scy"}, {"scale"}},
-     "Project data-space vertices to device space through the 3-D camera in one pass.\n\n"
-     "The 3-D analogue of add_line_xform's native transform. Returns (device_x, device_y, "
-     "depth) lists parallel to the inputs."},
+     "Project data-space vertices to the scene through the 3-D camera in one pass.\n"
+     "\n"
+     "The 3-D analogue of add_line_xform's native transform.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys, zs: the vertices, each a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats; the shortest sets the count.\n"
+     "  elev, azim: the camera's elevation and azimuth in degrees.\n"
+     "  xmin, xspan, ymin, yspan, zmin, zspan: the data box, mapped onto the unit cube.\n"
+     "  ccx, ccy: the scene point (points) the camera-plane centre goes to.\n"
+     "  scx, scy: the camera-plane centre.\n"
+     "  scale: points per camera-plane unit.\n"
+     "\n"
+     "Returns: (device_x, device_y, depth) lists parallel to the inputs; non-finite input "
+     "stays non-finite.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert."},
     project3d};
 
 }  // namespace veltrano::py

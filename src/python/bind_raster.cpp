@@ -21,7 +21,17 @@ PyObject* to_png(const core::Scene& scene, const Args& args) {
 const SceneMethodDef to_png_method{
     {"to_png",
      {{"dpi", "200.0"}, {"transparent", "False"}},
-     "Render the scene to PNG bytes at the given dpi, on white or on a transparent page.",
+     "Render the scene to a PNG image.\n"
+     "\n"
+     "Parameters:\n"
+     "  dpi: pixels per inch: the image is width * dpi / 72 by height * dpi / 72 pixels.\n"
+     "  transparent: leave the page transparent instead of white.\n"
+     "\n"
+     "Returns: the PNG file as bytes (8-bit RGBA).\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "when the raster would exceed 4 GB; RuntimeError \"Already mutably borrowed\" while the "
+     "scene is being changed.",
      "Scene"},
     nullptr, to_png};
 

@@ -19,8 +19,15 @@ PyObject* to_svg(const core::Scene& scene, const Args& args) {
 const SceneMethodDef to_svg_method{
     {"to_svg",
      {{"dpi", "..."}},
-     "Write the scene as a self-contained SVG document with its fonts embedded; embedded "
-     "images follow dpi (200.0 by default).",
+     "Write the scene as a self-contained SVG document with its fonts embedded.\n"
+     "\n"
+     "Parameters:\n"
+     "  dpi: the resolution of embedded images; 200.0 when omitted.\n"
+     "\n"
+     "Returns: the SVG document as str.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr,
     to_svg};

@@ -70,10 +70,22 @@ PyObject* text_decorations(const core::Scene&, const Args& args) {
 const SceneMethodDef add_text_method{
     {"add_text",
      {{"x"}, {"y"}, {"text"}, {"size"}, {"color", "..."}, {"font", "\"body\""}},
-     "Append a line of text with its baseline origin at (x, y), shaped with the face the font "
-     "selector names (\"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or "
-     "\"math\"); characters that face lacks come from the fallback faces. The color defaults "
-     "to opaque black.",
+     "Append a line of text with its baseline origin at (x, y).\n"
+     "\n"
+     "Parameters:\n"
+     "  x, y: the baseline origin in points.\n"
+     "  text: the text; characters the face lacks come from the fallback faces.\n"
+     "  size: the font size in points.\n"
+     "  color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha; "
+     "opaque black when omitted.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_text};
 
@@ -81,32 +93,74 @@ const SceneMethodDef missing_glyphs_method{
     {"missing_glyphs",
      {{"text"}, {"font", "\"body\""}},
      "The characters of the text that neither the selected face nor any fallback face can "
-     "draw, once each in order of first occurrence. They render as empty .notdef boxes, and "
-     "the PDF text layer keeps only one of them, since they share a glyph and hence a "
-     "ToUnicode entry.",
+     "draw.\n"
+     "\n"
+     "They render as empty boxes, and the PDF text layer keeps only one of them, since they "
+     "share a glyph.\n"
+     "\n"
+     "Parameters:\n"
+     "  text: the text to check.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: a list of one-character strings, once each in order of first occurrence.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr, missing_glyphs};
 
 const SceneMethodDef measure_text_method{
     {"measure_text",
      {{"text"}, {"size"}, {"font", "\"body\""}},
-     "The advance width of the text in points, shaped with the selected face alone.",
+     "The advance width of the text, shaped with the selected face alone.\n"
+     "\n"
+     "Parameters:\n"
+     "  text: the text to measure.\n"
+     "  size: the font size in points.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: the width in points.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr, measure_text};
 
 const SceneMethodDef font_vmetrics_method{
     {"font_vmetrics",
      {{"size"}, {"font", "\"body\""}},
-     "(ascent, descent, line_gap) of the selected face at the size, in points; the descent is "
-     "positive below the baseline.",
+     "Vertical metrics of the selected face.\n"
+     "\n"
+     "Parameters:\n"
+     "  size: the font size in points.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: (ascent, descent, line_gap) in points; the descent is positive below the "
+     "baseline.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr, font_vmetrics};
 
 const SceneMethodDef text_decorations_method{
     {"text_decorations",
      {{"size"}, {"font", "\"body\""}},
-     "(underline_offset, underline_thickness, strikeout_offset, strikeout_thickness) of the "
-     "selected face at the size, in points from the baseline, positive downwards.",
+     "Underline and strike-out placement of the selected face.\n"
+     "\n"
+     "Parameters:\n"
+     "  size: the font size in points.\n"
+     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
+     "(any other name is \"body\").\n"
+     "\n"
+     "Returns: (underline_offset, underline_thickness, strikeout_offset, "
+     "strikeout_thickness) in points, offsets from the baseline, positive downwards.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; "
+     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
      "Scene"},
     nullptr, text_decorations};
 

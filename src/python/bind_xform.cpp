@@ -110,8 +110,28 @@ const SceneMethodDef add_band_xform_method{
       {"swap_axes", "False"},
       {"x_scale", "\"linear\""},
       {"y_scale", "\"linear\""}},
-     "Fill the band between lo and hi along seq, mapping data through the axis scales and "
-     "(ax, bx, ay, by); swap_axes makes the band vertical. Non-finite points are skipped.",
+     "Fill the band between lo and hi along seq, mapping the data natively.\n"
+     "\n"
+     "The band runs over the shortest of the three arrays; non-finite points are skipped, "
+     "and fewer than three drawable points add nothing.\n"
+     "\n"
+     "Parameters:\n"
+     "  seq: the positions along the band, a float64 buffer (such as a NumPy array) or a "
+     "sequence of floats.\n"
+     "  lo, hi: the lower and upper edge at each position, each a float64 buffer (such as a "
+     "NumPy array) or a sequence of floats.\n"
+     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
+     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     "  fill_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha.\n"
+     "  swap_axes: put seq on the y axis and lo/hi on the x axis, for a vertical band.\n"
+     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; any other name is linear.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_band_xform};
 
@@ -127,9 +147,31 @@ const SceneMethodDef add_line_xform_method{
       {"simplify_threshold", "0.1"},
       {"x_scale", "\"linear\""},
       {"y_scale", "\"linear\""}},
-     "Stroke a polyline through the data points, mapped through the axis scales and "
-     "(ax, bx, ay, by); non-finite points break the line and long runs are simplified within "
-     "a corridor of simplify_threshold points.",
+     "Stroke a polyline through the data points, mapping the data natively.\n"
+     "\n"
+     "A non-finite point breaks the line into separate pieces.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
+     "floats; the shorter one sets the length.\n"
+     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
+     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     "  stroke_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) "
+     "alpha.\n"
+     "  stroke_width: line width in points.\n"
+     "  dash: on/off dash lengths in points; None, or fewer than two entries, draws solid.\n"
+     "  cap: line ends: \"butt\", \"round\" or \"square\"; any other name is butt.\n"
+     "  join: corners: \"miter\", \"round\" or \"bevel\"; any other name is round.\n"
+     "  simplify: merge runs of nearly collinear points before drawing.\n"
+     "  simplify_threshold: the width in points of the corridor points are merged within.\n"
+     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; any other name is linear.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_line_xform};
 
@@ -143,7 +185,28 @@ const SceneMethodDef add_markers_xform_method{
       {"edge_width", "1.0"},
       {"x_scale", "\"linear\""},
       {"y_scale", "\"linear\""}},
-     "Add one marker shape at every finite mapped data point, as a single node.",
+     "Add one marker at every finite mapped data point, as a single node.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
+     "floats; the shorter one sets the count.\n"
+     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
+     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     "  marker: the shape: \"^\" and \"v\" triangles, \"s\" square, \"D\" diamond, \"+\" and \"x\" "
+     "crosses; any other name is a circle.\n"
+     "  diameter: the marker size in points.\n"
+     "  fill_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha.\n"
+     "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
+     "premultiplied) alpha; None draws no outline.\n"
+     "  edge_width: outline width in points.\n"
+     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; any other name is linear.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_markers_xform};
 
@@ -157,8 +220,29 @@ const SceneMethodDef add_markers_xform_colored_method{
       {"edge_width", "1.0"},
       {"x_scale", "\"linear\""},
       {"y_scale", "\"linear\""}},
-     "Like add_markers_xform with one fill color per data point; the shortest of xs, ys and "
-     "colors sets the number of markers.",
+     "Like add_markers_xform with one fill colour per data point.\n"
+     "\n"
+     "Parameters:\n"
+     "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
+     "floats.\n"
+     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
+     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     "  marker: the shape: \"^\" and \"v\" triangles, \"s\" square, \"D\" diamond, \"+\" and \"x\" "
+     "crosses; any other name is a circle.\n"
+     "  diameter: the marker size in points.\n"
+     "  colors: a sequence of fill colours, each an (r, g, b, a) tuple of ints 0-255, "
+     "straight (not premultiplied) alpha; the shortest of xs, ys and colors sets the count.\n"
+     "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
+     "premultiplied) alpha; None draws no outline.\n"
+     "  edge_width: outline width in points.\n"
+     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
+     "\"logit\"; any other name is linear.\n"
+     "\n"
+     "Returns: None.\n"
+     "\n"
+     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
+     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
+     "while the scene is being rendered.",
      "Scene"},
     add_markers_xform_colored};
 

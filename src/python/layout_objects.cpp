@@ -134,14 +134,23 @@ PyTypeObject* rect_type() {
 
 PyTypeObject* axes_layout_type() {
   static PyGetSetDef getset[] = {
-      {"cell", axes_rect<&layout::AxesLayout::cell>, nullptr, nullptr, nullptr},
-      {"plot", axes_rect<&layout::AxesLayout::plot>, nullptr, nullptr, nullptr},
-      {"title", axes_rect<&layout::AxesLayout::title>, nullptr, nullptr, nullptr},
-      {"xlabel", axes_rect<&layout::AxesLayout::xlabel>, nullptr, nullptr, nullptr},
-      {"ylabel", axes_rect<&layout::AxesLayout::ylabel>, nullptr, nullptr, nullptr},
-      {"x_tick", axes_rect<&layout::AxesLayout::x_tick>, nullptr, nullptr, nullptr},
-      {"y_tick", axes_rect<&layout::AxesLayout::y_tick>, nullptr, nullptr, nullptr},
-      {"cbar", axes_rect<&layout::AxesLayout::cbar>, nullptr, nullptr, nullptr},
+      {"cell", axes_rect<&layout::AxesLayout::cell>, nullptr,
+       "The grid cell (or span of cells) the axes occupies.", nullptr},
+      {"plot", axes_rect<&layout::AxesLayout::plot>, nullptr,
+       "The plotting area inside the bands.", nullptr},
+      {"title", axes_rect<&layout::AxesLayout::title>, nullptr,
+       "The title band at the top of the cell.", nullptr},
+      {"xlabel", axes_rect<&layout::AxesLayout::xlabel>, nullptr,
+       "The x-label band below the tick labels.", nullptr},
+      {"ylabel", axes_rect<&layout::AxesLayout::ylabel>, nullptr,
+       "The y-label band at the left of the cell.", nullptr},
+      {"x_tick", axes_rect<&layout::AxesLayout::x_tick>, nullptr,
+       "The x tick-label band below the plot.", nullptr},
+      {"y_tick", axes_rect<&layout::AxesLayout::y_tick>, nullptr,
+       "The y tick-label band left of the plot.", nullptr},
+      {"cbar", axes_rect<&layout::AxesLayout::cbar>, nullptr,
+       "The colorbar band: at the right edge of the cell, or below the x-label band when "
+       "cbar_h > 0.", nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr},
   };
   static PyTypeObject* type = create_type<layout::AxesLayout>(
@@ -151,9 +160,12 @@ PyTypeObject* axes_layout_type() {
 
 PyTypeObject* layout_type() {
   static PyGetSetDef getset[] = {
-      {"axes", layout_axes, nullptr, nullptr, nullptr},
-      {"suptitle", layout_rect<&layout::Layout::suptitle>, nullptr, nullptr, nullptr},
-      {"legend", layout_rect<&layout::Layout::legend>, nullptr, nullptr, nullptr},
+      {"axes", layout_axes, nullptr,
+       "One AxesLayout per axes, in the order of the cells.", nullptr},
+      {"suptitle", layout_rect<&layout::Layout::suptitle>, nullptr,
+       "The figure title band across the top.", nullptr},
+      {"legend", layout_rect<&layout::Layout::legend>, nullptr,
+       "The legend band down the right side.", nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr},
   };
   static PyTypeObject* type = create_type<layout::Layout>(

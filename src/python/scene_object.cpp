@@ -12,8 +12,18 @@ namespace {
 
 const Signature scene_signature{
     "Scene", {{"width"}, {"height"}},
-    "A scene under construction.\n\n"
-    "Drawing calls append to the current group if one is open, else to the scene root."};
+    "A scene under construction. It is a tree of vector drawing nodes in points (1/72 "
+    "inch), y down, origin at the page's top-left.\n"
+    "\n"
+    "Drawing calls append to the current group if one is open, else to the scene root. A "
+    "scene may be rendered any number of times, and drawing may continue after a render.\n"
+    "\n"
+    "Parameters:\n"
+    "  width, height: the page size in points.\n"
+    "\n"
+    "Returns: a new, empty Scene.\n"
+    "\n"
+    "Raises: TypeError or OverflowError for an argument that does not convert."};
 
 PyObject* scene_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded([&]() -> PyObject* {
