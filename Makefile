@@ -33,7 +33,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja -DVELTR
                -DPython_EXECUTABLE=$(VENV_PYTHON)
 PYTEST = $(VENV_PYTHON) -m pytest -q
 
-.PHONY: all deps build build-module test test-asan demo bench dist dist-check fresh-check clean
+.PHONY: all deps build build-module test test-wheel test-asan demo bench dist dist-check fresh-check clean
 
 all: build
 
@@ -85,6 +85,16 @@ test: build
 	cd $(BUILD) && $(CURDIR)/$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(PYTEST) tests
 
+# The same tests against the module as a user gets it: a wheel built from this tree and installed
+# into the venv, with no build folder on the path.
+test-wheel: deps $(VENV)/.dist-tools
+	rm -rf $(BUILD)-wheel/dist
+	$(VENV_PYTHON) -m pip wheel -q --no-deps --no-build-isolation --config-settings=build-dir=$(CURDIR)/$(BUILD)-wheel/cmake \
+	  -w $(BUILD)-wheel/dist .
+	$(VENV_PYTHON) -m pip install -q --force-reinstall --no-deps $(BUILD)-wheel/dist/*.whl
+	$(PYTEST) tests
+	$(VENV_PYTHON) -m pip uninstall -q -y veltrano-core
+
 # Python itself is not instrumented, so the runtime is preloaded, with the C++ runtime beside it
 # so that its exception interceptors find __cxa_throw; CPython's own allocations are never
 # freed at exit, so leak reports would only be noise.
@@ -110,7 +120,8 @@ dist: $(VENV)/.dist-tools
 	$(call apt_install,$(DIST_PACKAGES))
 	PYTHON=$(VENV_PYTHON) DIST=$(DIST) sh packaging/make_dist.sh
 
-dist-check: dist
+# Checks the wheel `make dist` left in $(DIST).
+dist-check: $(VENV)/.test-extras
 	$(call apt_install,$(CHECK_PACKAGES))
 	PYTHON=$(VENV_PYTHON) DIST=$(DIST) sh packaging/dist_check.sh
 

@@ -20,7 +20,7 @@ if chroot "$root" sh -c 'ls /usr/share/fonts/* /usr/include/*.h' >/dev/null 2>&1
   exit 1
 fi
 
-wheel=$(ls "$DIST"/veltrano_core-*manylinux*.whl)
+wheel=$(ls "$DIST"/veltrano_core-*manylinux*.whl 2>/dev/null) || { echo "dist-check: no wheel in $DIST: run make dist first" >&2; exit 1; }
 rm -rf "$root/check"
 mkdir -p "$root/check/out"
 cp "$wheel" packaging/render_check.py "$root/check/"
