@@ -223,4 +223,5 @@ def test_stub_carries_the_module_docstrings():
             assert doc is None, path
             continue
         expected = "\n".join(line.rstrip() for line in obj.__doc__.split("\n"))
-        assert doc is not None and inspect.cleandoc(doc) == inspect.cleandoc(expected), path
+        assert doc is not None and inspect.cleandoc(doc) == inspect.cleandoc(expected), (
+            f"{'.'.join(path)}: run PYTHONPATH=build/python python3 tools/stub_docstrings.py")
