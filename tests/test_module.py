@@ -162,13 +162,15 @@ def test_only_the_initialiser_is_exported():
     assert [line.split()[-1] for line in out.splitlines() if line.strip()] == ["PyInit__veltrano_core"]
 
 
-def test_stub_package_agrees_with_the_module():
+def test_stub_package_agrees_with_the_module(tmp_path):
     stubs = Path(core.__file__).parent / "_veltrano_core-stubs"
     assert (stubs / "__init__.pyi").is_file() and (stubs / "py.typed").is_file()
+    # Run outside the module's folder: mypy reads the working folder as user code, and
+    # site-packages would shadow the libraries it knows.
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
     result = subprocess.run(
         [sys.executable, "-m", "mypy.stubtest", "_veltrano_core", "--ignore-missing-stub"],
-        capture_output=True, text=True, env=env, cwd=stubs.parent)
+        capture_output=True, text=True, env=env, cwd=tmp_path)
     assert result.returncode == 0, result.stdout + result.stderr
 
 
