@@ -17,9 +17,11 @@ debootstrap --variant=minbase --include=python3,python3-venv,make,git bookworm "
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 wheelhouse="$root/wheelhouse"
-extras=$("$PYTHON" -c "import sys, tomllib; d = tomllib.load(open('pyproject.toml', 'rb')); \
-print('\n'.join(d['project']['optional-dependencies']['test']))")
-echo "$extras" | "$PYTHON" -m pip download -q -d "$wheelhouse" pip cmake ninja -r /dev/stdin
+extras=$("$PYTHON" -c "import sys; toml = __import__('tomllib' if sys.version_info >= (3, 11) else 'tomli'); \
+print('\n'.join(toml.load(open('pyproject.toml', 'rb'))['project']['optional-dependencies']['test']))")
+root_python=$(chroot "$root" python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+echo "$extras" | "$PYTHON" -m pip download -q --only-binary=:all: --python-version "$root_python" \
+  -d "$wheelhouse" pip cmake ninja -r /dev/stdin
 
 mkdir -p "$root/work/shared/fonts"
 cp "$FONT_DIR"/* "$root/work/shared/fonts/"
@@ -36,3 +38,6 @@ chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 PATH=/usr/local/sbin:/usr
   ls out | grep -q "\.png$"
   ls out | grep -q "\.pdf$"'
 echo "fresh-check: make test and make demo pass in a bare Debian 12 root"
+umount "$root/dev" "$root/proc"
+trap - EXIT
+rm -rf "$root"
