@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "math/segments.hpp"
+#include "text/unicode.hpp"
+
 
 namespace veltrano::math {
 
@@ -19,7 +20,7 @@ float percent_or(const MathFont& font, MathConstant which, float fallback) {
 
 Engine::Engine(const MathFont& math_font, const MathFont* extra_font, const MathFontSet& font_set,
                std::string_view segment)
-    : math(math_font), extra(extra_font), set(font_set), text(decode_utf8(segment)) {
+    : math(math_font), extra(extra_font), set(font_set), text(text::decode_utf8(segment)) {
   for (size_t i = 0; i < body.size(); ++i) body[i] = MathFont::parse(set.body[i]);
   symbol = MathFont::parse(set.symbol);
 }

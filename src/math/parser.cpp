@@ -4,10 +4,10 @@
 
 #include "math/boxes.hpp"
 #include "math/compose.hpp"
-#include "math/segments.hpp"
 #include "math/stretchy.hpp"
 #include "math/text_boxes.hpp"
 #include "math/tokens.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::math {
 
@@ -206,7 +206,7 @@ struct Environment {
 
 Environment find_environment(const Engine& engine, size_t after_begin, size_t end) {
   const ArgRange name = read_arg(engine, after_begin, end);
-  Environment env{encode_utf8(slice(engine, name.start, name.end)), name.next, end, end};
+  Environment env{text::encode_utf8(slice(engine, name.start, name.end)), name.next, end, end};
   int depth = 0;
   size_t pos = name.next;
   while (pos < end) {
@@ -527,8 +527,8 @@ constexpr FamilyHandler kCommandFamilies[] = {
 // An unknown command is listed and set as its upright letters.
 CommandResult unknown_command(const CommandCall& call) {
   call.engine.unknown.push_back(call.token.name);
-  return item_result(upright_run(call.engine, decode_utf8(call.token.name), call.state.size),
-                     AtomClass::Ord, call.token.next);
+  Layout letters = upright_run(call.engine, text::decode_utf8(call.token.name), call.state.size);
+  return item_result(std::move(letters), AtomClass::Ord, call.token.next);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "math/segments.hpp"
 
-#include "text/unicode.hpp"
-
 namespace veltrano::math {
 
 std::vector<Segment> split_segments(std::string_view text) {
@@ -25,20 +23,6 @@ std::vector<Segment> split_segments(std::string_view text) {
     }
   }
   out.push_back(std::move(current));
-  return out;
-}
-
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  text::for_each_char(text, [&](const text::CharAt& c) { out.push_back(c.code); });
-  return out;
-}
-
-std::string encode_utf8(std::u32string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char32_t c : text) text::append_utf8(out, c);
   return out;
 }
 

@@ -16,8 +16,4 @@ struct Segment {
 // "\$" is a literal dollar; other backslashes stay so that math keeps its commands.
 std::vector<Segment> split_segments(std::string_view text);
 
-// UTF-8 to code points (invalid bytes become U+FFFD) and back.
-std::u32string decode_utf8(std::string_view text);
-std::string encode_utf8(std::u32string_view text);
-
 }  // namespace veltrano::math

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "math/segments.hpp"
 #include "text/shape.hpp"
+#include "text/unicode.hpp"
 #include "text/vmetrics.hpp"
 
 namespace veltrano::math {
@@ -27,7 +27,7 @@ Draw glyphs_draw(core::GlyphRun run) {
 Layout text_run(const Engine& engine, std::u32string_view text, float size) {
   const core::FontData& face = selected_body(engine.set);
   Layout out;
-  core::GlyphRun run = text::shape_text(face, encode_utf8(text), size);
+  core::GlyphRun run = text::shape_text(face, text::encode_utf8(text), size);
   out.width = text::total_advance(run);
   const auto metrics = text::font_vmetrics(face, size);
   out.ascent = std::max(metrics[0], 0.0f);

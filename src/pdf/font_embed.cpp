@@ -9,6 +9,7 @@
 
 #include "core/error.hpp"
 #include "pdf/syntax.hpp"
+#include "text/unicode.hpp"
 
 namespace veltrano::pdf {
 
@@ -203,7 +204,7 @@ std::string EmbeddedFont::to_unicode_cmap() const {
       std::string_view text = *entries[i].second;
       size_t cut = 0, points = 0;
       while (cut < text.size() && points < max_glyph_text_units / 2) {
-        next_code_point(text, cut);
+        cut += text::decode_utf8(text, cut).length;
         ++points;
       }
       put_utf16_hex(out, text.substr(0, cut));

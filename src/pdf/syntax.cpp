@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/unicode.hpp"
+
 namespace veltrano::pdf {
 
 namespace {
@@ -65,64 +67,7 @@ void put_utf16_units(std::string& out, char32_t cp) {
   }
 }
 
-void put_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
-  }
-}
-
 }  // namespace
-
-char32_t next_code_point(std::string_view s, size_t& pos) {
-  constexpr char32_t replacement = 0xFFFD;
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(pos);
-  size_t extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1f, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0f, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++pos;
-    return replacement;
-  }
-  if (pos + extra >= s.size()) {
-    ++pos;
-    return replacement;
-  }
-  for (size_t i = 1; i <= extra; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return replacement;
-    }
-    cp = (cp << 6) | (byte(pos + i) & 0x3f);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++pos;
-    return replacement;
-  }
-  pos += extra + 1;
-  return cp;
-}
 
 void put_name(std::string& out, std::string_view name) {
   out += '/';
@@ -146,7 +91,7 @@ void put_hex16(std::string& out, uint16_t v) {
 }
 
 void put_utf16_hex(std::string& out, std::string_view utf8) {
-  for (size_t pos = 0; pos < utf8.size();) put_utf16_units(out, next_code_point(utf8, pos));
+  text::for_each_char(utf8, [&](const text::CharAt& c) { put_utf16_units(out, c.code); });
 }
 
 void put_text_string(std::string& out, std::string_view utf8) {
@@ -172,8 +117,8 @@ void put_text_string(std::string& out, std::string_view utf8) {
 std::string xml_escape(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
-    const char32_t cp = next_code_point(utf8, pos);
+  text::for_each_char(utf8, [&](const text::CharAt& c) {
+    const char32_t cp = c.code;
     switch (cp) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -183,9 +128,9 @@ std::string xml_escape(std::string_view utf8) {
       default:
         if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') break;
         if (cp == 0xFFFE || cp == 0xFFFF) break;
-        put_utf8(out, cp);
+        text::append_utf8(out, cp);
     }
-  }
+  });
   return out;
 }
 

@@ -38,8 +38,4 @@ void put_hex16(std::string& out, uint16_t v);
 // control characters that XML 1.0 forbids are dropped.
 std::string xml_escape(std::string_view utf8);
 
-// Decodes the next code point of `s` at `pos` (advancing it); invalid sequences give U+FFFD
-// and consume one byte.
-char32_t next_code_point(std::string_view s, size_t& pos);
-
 }  // namespace veltrano::pdf

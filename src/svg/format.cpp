@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "text/unicode.hpp"
+
 namespace veltrano::svg {
 
 namespace {
@@ -35,32 +37,6 @@ void append_chars(std::string& out, T value, Format... format) {
 }
 
 constexpr char hex_digits[] = "0123456789abcdef";
-
-// Decodes one UTF-8 sequence at the start of `s`; returns its length and code point, or
-// length 0 when it is not well formed (overlong forms, surrogates and values past U+10FFFF
-// included).
-size_t decode_utf8(std::string_view s, char32_t& code) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(0);
-  size_t length;
-  char32_t min;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 }  // namespace
 
@@ -117,31 +93,19 @@ void append_hex_color(std::string& out, core::Color color) {
 void append_opacity(std::string& out, uint8_t alpha) { append_fixed(out, alpha / 255.0); }
 
 void append_escaped(std::string& out, std::string_view utf8) {
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-          if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
+  // A malformed byte decodes alone as U+FFFD, which is written like any other character.
+  text::for_each_char(utf8, [&](const text::CharAt& c) {
+    switch (c.code) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c.code < 0x20 && c.code != '\t' && c.code != '\n' && c.code != '\r') break;
+        if (c.code == 0xFFFE || c.code == 0xFFFF) break;
+        text::append_utf8(out, c.code);
     }
-    char32_t code = 0;
-    const size_t length = decode_utf8(utf8.substr(i), code);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      if (code != 0xFFFE && code != 0xFFFF) out.append(utf8.substr(i, length));
-      i += length;
-    }
-  }
+  });
 }
 
 void append_base64(std::string& out, std::span<const uint8_t> data) {

@@ -48,4 +48,18 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
+std::u32string decode_utf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for_each_char(text, [&](const CharAt& c) { out.push_back(c.code); });
+  return out;
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
 }  // namespace veltrano::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace veltrano::text {
@@ -28,6 +29,10 @@ void for_each_char(std::string_view text, F&& f) {
 
 // Appends the UTF-8 form of `code`.
 void append_utf8(std::string& out, char32_t code);
+
+// The code points of a whole text (malformed bytes as U+FFFD, one each) and back.
+std::u32string decode_utf8(std::string_view text);
+std::string encode_utf8(std::u32string_view text);
 
 // White_Space characters and C0/C1 controls: they never decide which face draws a run and are
 // never reported missing.

@@ -84,13 +84,6 @@ TEST(SplitSegments, DollarsAlternateAndEscapesStayLiteral) {
   EXPECT_EQ(split_segments(""), segs({{false, ""}}));
 }
 
-TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
-  EXPECT_EQ(decode_utf8("a\xC3\xA9\xF0\x9D\x91\xA5"), (std::u32string{U'a', 0xE9, 0x1D465}));
-  EXPECT_EQ(decode_utf8("\xC3"), std::u32string{0xFFFD});
-  EXPECT_EQ(decode_utf8("\xE0\x80\x80"), (std::u32string{0xFFFD, 0xFFFD, 0xFFFD}));
-  EXPECT_EQ(encode_utf8(U"\u03B1x"), "\xCE\xB1x");
-}
-
 TEST(Tokenizer, ReadCommandTakesLetterRunsOrOneCharacter) {
   Fixture f("\\alpha2\\,\\");
   EXPECT_EQ(read_command(f.engine, 0).name, "alpha");

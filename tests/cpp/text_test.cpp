@@ -59,6 +59,37 @@ std::string utf8(std::u32string_view text) {
 
 }  // namespace
 
+struct Utf8Case {
+  std::string_view bytes;
+  std::u32string code_points;
+};
+
+// Every malformed byte decodes alone as U+FFFD: truncated sequences, stray continuation bytes,
+// overlong forms, surrogates and values past U+10FFFF.
+TEST(Utf8, DecodesWellFormedTextAndReplacesEachMalformedByte) {
+  const Utf8Case cases[] = {
+      {"a\xC3\xA9\xF0\x9D\x91\xA5", {U'a', 0xE9, 0x1D465}},
+      {"\xC3", {0xFFFD}},
+      {"\xE2\x82", {0xFFFD, 0xFFFD}},
+      {"\x80x", {0xFFFD, U'x'}},
+      {"\xC0\x80", {0xFFFD, 0xFFFD}},
+      {"\xE0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xF8\x88\x80\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xEF\xBF\xBE", {0xFFFE}},
+  };
+  for (const auto& [bytes, code_points] : cases) {
+    EXPECT_EQ(decode_utf8(bytes), code_points) << testing::PrintToString(std::string(bytes));
+  }
+}
+
+TEST(Utf8, EncodingRoundTripsEveryPlane) {
+  const std::u32string text = {U'x', 0x7F, 0x80, 0x3B1, 0x7FF, 0x800, 0xFFFD, 0x10000, 0x10FFFF};
+  EXPECT_EQ(encode_utf8(U"\u03B1x"), "\xCE\xB1x");
+  EXPECT_EQ(decode_utf8(encode_utf8(text)), text);
+}
+
 TEST(Unicode, DecodesAndReplacesMalformedBytes) {
   const std::string text = "a\xC3\xA9\xE2\x87\x92\xF0\x9D\x90\x80\xFF\xE2\x87";
   std::vector<CharAt> chars;
