@@ -7,7 +7,7 @@
 
 #include "core/error.hpp"
 #include "pdf/glyph_text.hpp"
-#include "svg/image_size.hpp"
+#include "core/image_size.hpp"
 
 namespace veltrano::pdf {
 
@@ -178,9 +178,9 @@ void PdfRenderer::render(const core::ImageNode& node) {
   if (!image.holds_pixels()) return;
 
   // Sized exactly as the SVG writer sizes its embedded images.
-  const svg::PixelSize source{image.width, image.height};
-  const auto chosen = svg::embedded_image_size(source, w, h, transform_, dpi_);
-  const svg::PixelSize size = chosen ? *chosen : source;
+  const core::PixelSize source{image.width, image.height};
+  const auto chosen = core::embedded_image_size(source, w, h, transform_, dpi_);
+  const core::PixelSize size = chosen ? *chosen : source;
   // Images sharing pixels may differ in the field they resample from.
   const void* field = image.field ? image.field->values.get() : nullptr;
   const auto key = std::make_tuple(static_cast<const void*>(image.rgba.get()), field, size.width, size.height);
@@ -196,7 +196,7 @@ void PdfRenderer::render(const core::ImageNode& node) {
   doc_.pop();
 }
 
-ImageId PdfRenderer::embed(const core::ImageData& image, svg::PixelSize size) {
+ImageId PdfRenderer::embed(const core::ImageData& image, core::PixelSize size) {
   if (size.width != image.width || size.height != image.height) {
     if (const auto resized = image.resampled_to(size.width, size.height)) {
       return doc_.create_image(*resized->rgba, resized->width, resized->height);

@@ -14,7 +14,7 @@
 #include "core/scene.hpp"
 #include "pdf/document.hpp"
 #include "pdf/types.hpp"
-#include "svg/image_size.hpp"
+#include "core/image_size.hpp"
 
 namespace veltrano::pdf {
 
@@ -39,7 +39,7 @@ class PdfRenderer {
   void render(const core::MarkersNode& node);
   void render(const core::Group& group);
   FontId font_for(const core::FontData& font);
-  ImageId embed(const core::ImageData& image, svg::PixelSize size);
+  ImageId embed(const core::ImageData& image, core::PixelSize size);
 
   Document& doc_;
   std::map<const void*, FontId> fonts_;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.hpp"
+#include "core/path_rules.hpp"
 #include "parallel/pool.hpp"
 #include "raster/dense_lines.hpp"
 #include "raster/glyphs.hpp"
@@ -159,7 +160,7 @@ void render_path(const Canvas& canvas, const core::PathNode& node, const Transfo
   if (!line) line = &node.path;
   // Dashes depend on the length before them, so only solid strokes are cut to the rows.
   const double margin = stroke_reach(node.stroke, t);
-  if (has_solid_stroke(node) && std::isfinite(margin) && path_is_finite(*line)) {
+  if (has_solid_stroke(node) && std::isfinite(margin) && core::path_is_finite(*line)) {
     auto near = build_path(stroke_part_near_rows(*line, t, margin, canvas));
     if (near) stroke_path(canvas, *near, *node.stroke, t, mask);
     return;
@@ -337,8 +338,8 @@ PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
     return {image.width, image.height};
   }
   double w = std::max(std::round(p), 1.0), h = std::max(std::round(o), 1.0);
-  if (w * h > 16'000'000) {
-    const double k = std::sqrt(16'000'000 / (w * h));
+  if (w * h > core::max_embedded_pixels) {
+    const double k = std::sqrt(core::max_embedded_pixels / (w * h));
     w = std::max(std::round(w * k), 1.0);
     h = std::max(std::round(h * k), 1.0);
   }

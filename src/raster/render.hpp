@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/image_size.hpp"
 #include "core/scene.hpp"
 #include "raster/canvas.hpp"
 #include "raster/draw.hpp"
@@ -17,10 +18,7 @@ enum class Banding {
   Always,     // bands of about 32 rows whatever the size
 };
 
-struct PixelSize {
-  uint32_t width = 0, height = 0;
-  friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+using core::PixelSize;
 
 // The raster size `render_pixmap` gives the scene at `scale`; throws its size errors.
 PixelSize raster_size(const core::Scene& scene, double scale);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/image_size.hpp"
+#include "core/path_rules.hpp"
 #include "png/encode.hpp"
-#include "raster/path.hpp"
 #include "svg/format.hpp"
-#include "svg/image_size.hpp"
 #include "text/clusters.hpp"
 #include "text/unicode.hpp"
 
@@ -81,10 +81,13 @@ void path_data_attr(std::string& out, const core::Path& path) {
 
 // Paths with a coordinate that is not finite in single precision are left out, as the raster
 // renderer leaves them out.
-bool finite_path(const core::Path& path) { return raster::path_is_finite(path); }
+bool finite_path(const core::Path& path) { return core::path_is_finite(path); }
 
 // A clip path the raster renderer can build; with any other the children are drawn unclipped.
-bool clips(const core::Path& path) { return raster::build_path(path).has_value(); }
+bool clips(const core::Path& path) {
+  core::NoPathSink sink;
+  return core::normalise_path(path, sink);
+}
 
 bool finite_f32(double v) { return std::isfinite(static_cast<float>(v)); }
 
@@ -321,7 +324,7 @@ void SvgWriter::render(const core::ImageNode& node) {
 
   std::optional<core::ImageData> resampled;
   if (const auto target =
-          embedded_image_size({source.width, source.height}, w, h, transform_, dpi_)) {
+          core::embedded_image_size({source.width, source.height}, w, h, transform_, dpi_)) {
     resampled = source.resampled_to(target->width, target->height);
   }
   const core::ImageData* pixels = resampled ? &*resampled : &source;
@@ -335,7 +338,7 @@ void SvgWriter::render(const core::ImageNode& node) {
   open_attr(body_, "xlink:href");
   body_ += "data:image/png;base64,";
   const std::vector<uint8_t> encoded = png::encode_png(
-      *pixels->rgba, pixels->width, pixels->height, png::pixels_per_metre(dpi_for_images(dpi_)));
+      *pixels->rgba, pixels->width, pixels->height, png::pixels_per_metre(core::dpi_for_images(dpi_)));
   append_base64(body_, encoded);
   body_ += "\"/>\n";
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <numbers>
 
 #include "core/builders.hpp"
+#include "core/image_size.hpp"
 
 using namespace veltrano::core;
 
@@ -143,3 +146,37 @@ TEST(CircleClip, NonFiniteRadiusStaysBounded) {
   EXPECT_EQ(count_kind(circle_path(0, 0, INFINITY), SegKind::CubicTo), 4u);
   EXPECT_EQ(count_kind(circle_path(0, 0, NAN), SegKind::CubicTo), 4u);
 }
+
+struct ImageSizeCase {
+  uint32_t iw, ih;
+  double w, h, dpi;
+  Affine transform;
+  std::optional<PixelSize> expected;
+};
+
+class EmbeddedImageSize : public testing::TestWithParam<ImageSizeCase> {};
+
+TEST_P(EmbeddedImageSize, FollowsDpiWithoutEnlarging) {
+  const auto& c = GetParam();
+  EXPECT_EQ(embedded_image_size({c.iw, c.ih}, c.w, c.h, c.transform, c.dpi), c.expected);
+}
+
+constexpr double image_nan = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmbeddedImageSize,
+    testing::Values(
+        ImageSizeCase{10, 10, 100, 100, 200, {}, PixelSize{278, 278}},
+        ImageSizeCase{10, 10, 5, 5, 200, {}, std::nullopt},  // already a pixel per point
+        ImageSizeCase{1000, 1000, 100, 100, 72, {}, PixelSize{100, 100}},
+        ImageSizeCase{1, 1, 1000, 1000, 600, {}, std::nullopt},
+        ImageSizeCase{1, 1, 0.001, 0.001, 600, {}, std::nullopt},
+        ImageSizeCase{10, 10, 100, 100, image_nan, {}, PixelSize{278, 278}},  // bad dpi: 200
+        ImageSizeCase{10, 10, 100, 100, -1, {}, PixelSize{278, 278}},
+        ImageSizeCase{10, 10, 10, 10, 720, {0, 3, -4, 0, 7, 7}, PixelSize{300, 400}},
+        ImageSizeCase{0, 10, 100, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, 0, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, image_nan, 100, 200, {}, std::nullopt},
+        ImageSizeCase{10, 10, 10000, 10000, 72, {}, PixelSize{4000, 4000}},
+        // A thin strip keeps its one-pixel side and still stays under the pixel cap.
+        ImageSizeCase{4, 4, 1, 1e9, 72, {}, PixelSize{1, 16'000'000}}));

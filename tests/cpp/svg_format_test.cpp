@@ -5,11 +5,9 @@
 #include <limits>
 #include <random>
 #include <vector>
-#include <optional>
 #include <string>
 
 #include "svg/format.hpp"
-#include "svg/image_size.hpp"
 
 using namespace veltrano;
 using core::Color;
@@ -95,38 +93,3 @@ TEST(SvgFormat, EscapingKeepsDocumentsWellFormed) {
             "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(escaped("\xEF\xBF\xBE\xEF\xBF\xBF"), "");  // U+FFFE and U+FFFF are not XML characters
 }
-
-struct ImageSizeCase {
-  uint32_t iw, ih;
-  double w, h, dpi;
-  core::Affine transform;
-  std::optional<svg::PixelSize> expected;
-};
-
-class SvgImageSize : public testing::TestWithParam<ImageSizeCase> {};
-
-TEST_P(SvgImageSize, FollowsDpiWithoutEnlarging) {
-  const auto& c = GetParam();
-  EXPECT_EQ(svg::embedded_image_size({c.iw, c.ih}, c.w, c.h, c.transform, c.dpi), c.expected);
-}
-
-constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SvgImageSize,
-    testing::Values(
-        ImageSizeCase{10, 10, 100, 100, 200, {}, svg::PixelSize{278, 278}},
-        ImageSizeCase{10, 10, 5, 5, 200, {}, std::nullopt},  // already a pixel per point
-        ImageSizeCase{1000, 1000, 100, 100, 72, {}, svg::PixelSize{100, 100}},
-        ImageSizeCase{1, 1, 1000, 1000, 600, {}, std::nullopt},
-        ImageSizeCase{1, 1, 0.001, 0.001, 600, {}, std::nullopt},
-        ImageSizeCase{10, 10, 100, 100, not_a_number, {}, svg::PixelSize{278, 278}},  // bad dpi: 200
-        ImageSizeCase{10, 10, 100, 100, -1, {}, svg::PixelSize{278, 278}},
-        ImageSizeCase{10, 10, 10, 10, 720, {0, 3, -4, 0, 7, 7}, svg::PixelSize{300, 400}},
-        ImageSizeCase{0, 10, 100, 100, 200, {}, std::nullopt},
-        ImageSizeCase{10, 10, 0, 100, 200, {}, std::nullopt},
-        ImageSizeCase{10, 10, not_a_number, 100, 200, {}, std::nullopt},
-        ImageSizeCase{10, 10, 10000, 10000, 72, {}, svg::PixelSize{4000, 4000}},
-        // A thin strip keeps its one-pixel side and still stays under the pixel cap.
-        ImageSizeCase{4, 4, 1, 1e9, 72, {}, svg::PixelSize{1, 16'000'000}}));
-

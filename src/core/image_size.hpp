@@ -5,14 +5,16 @@
 
 #include "core/scene.hpp"
 
-namespace veltrano::svg {
+// How large images are when they are resampled for a page or a raster.
+
+namespace veltrano::core {
 
 struct PixelSize {
   uint32_t width = 0, height = 0;
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
-// Embedded images are never larger than this many pixels.
+// Images are never resampled to more than this many pixels.
 inline constexpr double max_embedded_pixels = 16'000'000;
 
 // The resolution images are embedded at: `dpi` when finite and positive, else 200.
@@ -23,6 +25,6 @@ double dpi_for_images(double dpi);
 // Images that already have one pixel per point are not enlarged. nullopt: embed the source
 // pixels as they are.
 std::optional<PixelSize> embedded_image_size(PixelSize source, double width, double height,
-                                             const core::Affine& transform, double dpi);
+                                             const Affine& transform, double dpi);
 
-}  // namespace veltrano::svg
+}  // namespace veltrano::core

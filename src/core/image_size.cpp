@@ -1,9 +1,9 @@
-#include "svg/image_size.hpp"
+#include "core/image_size.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace veltrano::svg {
+namespace veltrano::core {
 
 namespace {
 
@@ -24,7 +24,7 @@ uint32_t to_u32(double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 4294
 double dpi_for_images(double dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 200; }
 
 std::optional<PixelSize> embedded_image_size(PixelSize source, double width, double height,
-                                             const core::Affine& t, double dpi) {
+                                             const Affine& t, double dpi) {
   dpi = dpi_for_images(dpi);
   const double page_w = std::hypot(t.a * width, t.b * width);
   const double page_h = std::hypot(t.c * height, t.d * height);
@@ -55,4 +55,4 @@ std::optional<PixelSize> embedded_image_size(PixelSize source, double width, dou
   return target;
 }
 
-}  // namespace veltrano::svg
+}  // namespace veltrano::core
