@@ -236,10 +236,10 @@ void append_words(std::string& out, const core::TextNode& node, const core::Glyp
   const std::vector<double> pens = pen_positions(run);
   const std::string_view text(run.text);
   const std::vector<text::GlyphCluster> clusters = text::glyph_clusters(run);
+  const auto text_of = [&](const text::GlyphCluster& c) {
+    return text.substr(c.text_start, c.text_end - c.text_start);
+  };
   for (size_t first = 0; first < clusters.size();) {
-    const auto text_of = [&](const text::GlyphCluster& c) {
-      return text.substr(c.text_start, c.text_end - c.text_start);
-    };
     const bool space = is_space(text_of(clusters[first]));
     size_t end = first + 1;
     while (end < clusters.size() && is_space(text_of(clusters[end])) == space) ++end;
