@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "pdf/glyph_text.hpp"
 #include "core/image_size.hpp"
+#include "core/path_rules.hpp"
+#include "pdf/glyph_text.hpp"
 
 namespace veltrano::pdf {
 
@@ -56,47 +57,28 @@ std::string size_text(double v) {
 
 }  // namespace
 
+struct PdfPathSink {
+  Path& path;
+  static std::array<float, 2> f32(double x, double y) {
+    return {static_cast<float>(x), static_cast<float>(y)};
+  }
+  void move_to(double x, double y) { path.elems.push_back({core::SegKind::MoveTo, {f32(x, y)}}); }
+  void replace_move(double x, double y) { path.elems.back().pts[0] = f32(x, y); }
+  void line_to(double x, double y) { path.elems.push_back({core::SegKind::LineTo, {f32(x, y)}}); }
+  void quad_to(double x1, double y1, double x, double y) {
+    path.elems.push_back({core::SegKind::QuadTo, {f32(x1, y1), f32(x, y)}});
+  }
+  void cubic_to(double x1, double y1, double x2, double y2, double x, double y) {
+    path.elems.push_back({core::SegKind::CubicTo, {f32(x1, y1), f32(x2, y2), f32(x, y)}});
+  }
+  void close() { path.elems.push_back({core::SegKind::Close, {}}); }
+};
+
 std::optional<Path> to_pdf_path(std::span<const core::PathSeg> segments) {
   Path path;
   path.elems.reserve(segments.size() + 1);
-  std::array<float, 2> start{0, 0};
-  bool subpath_open = false;
-  const auto f32 = [](core::Point p) {
-    return std::array<float, 2>{static_cast<float>(p.x), static_cast<float>(p.y)};
-  };
-  for (const core::PathSeg& seg : segments) {
-    if (seg.kind == core::SegKind::MoveTo) {
-      if (!path.elems.empty() && path.elems.back().kind == core::SegKind::MoveTo) {
-        path.elems.back().pts[0] = f32(seg.pts[0]);
-      } else {
-        path.elems.push_back({core::SegKind::MoveTo, {f32(seg.pts[0])}});
-      }
-      start = f32(seg.pts[0]);
-      subpath_open = true;
-      continue;
-    }
-    if (seg.kind == core::SegKind::Close) {
-      if (!path.elems.empty() && path.elems.back().kind != core::SegKind::Close) {
-        path.elems.push_back({core::SegKind::Close, {}});
-      }
-      subpath_open = false;
-      continue;
-    }
-    if (!subpath_open) {
-      // Drawing after a close (or before any move) continues from the last subpath's start.
-      path.elems.push_back({core::SegKind::MoveTo, {start}});
-      subpath_open = true;
-    }
-    PathElem elem{seg.kind, {}};
-    for (int i = 0; i < core::point_count(seg.kind); ++i) elem.pts[i] = f32(seg.pts[i]);
-    path.elems.push_back(elem);
-  }
-  if (path.elems.size() < 2) return std::nullopt;
-  for (const PathElem& e : path.elems) {
-    for (int i = 0; i < core::point_count(e.kind); ++i) {
-      if (!std::isfinite(e.pts[i][0]) || !std::isfinite(e.pts[i][1])) return std::nullopt;
-    }
-  }
+  PdfPathSink sink{path};
+  if (!core::normalise_path(segments, sink)) return std::nullopt;
   return path;
 }
 

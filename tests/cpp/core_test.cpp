@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <limits>
 #include <optional>
 #include <numbers>
 
 #include "core/builders.hpp"
 #include "core/image_size.hpp"
+#include "core/path_rules.hpp"
 
 using namespace veltrano::core;
 
@@ -180,3 +182,68 @@ INSTANTIATE_TEST_SUITE_P(
         ImageSizeCase{10, 10, 10000, 10000, 72, {}, PixelSize{4000, 4000}},
         // A thin strip keeps its one-pixel side and still stays under the pixel cap.
         ImageSizeCase{4, 4, 1, 1e9, 72, {}, PixelSize{1, 16'000'000}}));
+
+// Writes what normalise_path hands over as SVG-like commands, to compare against a table.
+struct RecordingSink {
+  std::string out;
+  void put(char op, std::initializer_list<double> v) {
+    out += op;
+    for (double x : v) out += ' ' + std::to_string(static_cast<int>(x));
+    out += ';';
+  }
+  void move_to(double x, double y) { put('M', {x, y}); }
+  void replace_move(double x, double y) { put('R', {x, y}); }
+  void line_to(double x, double y) { put('L', {x, y}); }
+  void quad_to(double a, double b, double x, double y) { put('Q', {a, b, x, y}); }
+  void cubic_to(double a, double b, double c, double d, double x, double y) {
+    put('C', {a, b, c, d, x, y});
+  }
+  void close() { put('Z', {}); }
+};
+
+struct PathRuleCase {
+  std::vector<PathSeg> segments;
+  bool draws;
+  std::string commands;  // compared only when the path draws
+};
+
+PathSeg seg(SegKind kind, std::initializer_list<Point> pts = {}) {
+  PathSeg s{kind, {}};
+  int i = 0;
+  for (const Point& p : pts) s.pts[i++] = p;
+  return s;
+}
+
+TEST(PathRules, EveryBackendSeesTheSameNormalisedPath) {
+  using enum SegKind;
+  const double inf = std::numeric_limits<double>::infinity();
+  const PathRuleCase cases[] = {
+      {{seg(MoveTo, {{1, 1}}), seg(LineTo, {{5, 1}})}, true, "M 1 1;L 5 1;"},
+      // A move right after a move replaces it.
+      {{seg(MoveTo, {{1, 1}}), seg(MoveTo, {{2, 2}}), seg(LineTo, {{5, 1}})}, true,
+       "M 1 1;R 2 2;L 5 1;"},
+      // Drawing after a close restarts at the closed subpath's start.
+      {{seg(MoveTo, {{1, 1}}), seg(LineTo, {{5, 1}}), seg(Close), seg(LineTo, {{7, 7}})}, true,
+       "M 1 1;L 5 1;Z;M 1 1;L 7 7;"},
+      // A close right after a move, or a second close, adds nothing.
+      {{seg(MoveTo, {{1, 1}}), seg(Close), seg(Close)}, false, ""},
+      {{seg(MoveTo, {{1, 1}}), seg(QuadTo, {{2, 2}, {3, 1}}), seg(Close), seg(Close)}, true,
+       "M 1 1;Q 2 2 3 1;Z;"},
+      // Drawing before any move starts at the origin.
+      {{seg(CubicTo, {{1, 1}, {2, 2}, {3, 3}})}, true, "M 0 0;C 1 1 2 2 3 3;"},
+      {{seg(MoveTo, {{1, 1}})}, false, ""},
+      {{}, false, ""},
+      // Anything that does not fit a float is not drawn at all.
+      {{seg(MoveTo, {{1, 1}}), seg(LineTo, {{5, inf}})}, false, ""},
+      {{seg(MoveTo, {{1, 1}}), seg(LineTo, {{1e39, 1}})}, false, ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    RecordingSink sink;
+    const bool draws = normalise_path(cases[i].segments, sink);
+    EXPECT_EQ(draws, cases[i].draws) << "case " << i;
+    if (draws) {
+      EXPECT_EQ(sink.out, cases[i].commands) << "case " << i;
+    }
+    EXPECT_EQ(path_is_finite(cases[i].segments), i < 8) << "case " << i;
+  }
+}
