@@ -1,5 +1,7 @@
 #include "python/boundary.hpp"
 
+#include "python/interpreter_state.hpp"
+
 #include "core/error.hpp"
 
 #include <exception>
@@ -8,11 +10,9 @@
 namespace veltrano::py {
 
 PyObject* internal_error_class() {
-  static PyObject* cls = PyErr_NewExceptionWithDoc(
-      "_veltrano_core.InternalError",
-      "A broken invariant inside the native core; not an ordinary failure.",
-      PyExc_BaseException, nullptr);
-  return cls ? cls : PyExc_SystemError;
+  if (InterpreterState* state = find_interpreter_state()) return state->internal_error;
+  PyErr_Clear();
+  return PyExc_SystemError;
 }
 
 void set_python_error_from_current_exception() {

@@ -1,5 +1,7 @@
 #include "python/convert.hpp"
 
+#include "python/interpreter_state.hpp"
+
 #include <bit>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,11 +13,12 @@ namespace veltrano::py {
 namespace {
 
 PyObject* abc_sequence() {
-  static PyObject* cls = [] {
+  InterpreterState& state = interpreter_state();
+  if (state.abc_sequence == nullptr) {
     PyRef abc = check(PyImport_ImportModule("collections.abc"));
-    return check(PyObject_GetAttrString(abc.get(), "Sequence")).release();
-  }();
-  return cls;
+    state.abc_sequence = check(PyObject_GetAttrString(abc.get(), "Sequence")).release();
+  }
+  return state.abc_sequence;
 }
 
 // Borrowed items of a tuple of exactly `n` elements.

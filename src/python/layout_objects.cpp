@@ -1,6 +1,7 @@
 #include "python/layout_objects.hpp"
 
 #include "python/boundary.hpp"
+#include "python/interpreter_state.hpp"
 #include "python/result.hpp"
 
 #include "layout/fixed_format.hpp"
@@ -25,9 +26,8 @@ using AxesLayoutObject = ValueObject<layout::AxesLayout>;
 using LayoutObject = ValueObject<layout::Layout>;
 
 template <class Value>
-PyObject* new_value_object(PyTypeObject* (*type_of)(), const Value& value) {
-  PyTypeObject* type = type_of();
-  if (type == nullptr) throw PyError{};
+PyObject* new_value_object(PyTypeObject* InterpreterState::*type_of, const Value& value) {
+  PyTypeObject* type = interpreter_state().*type_of;
   PyRef self = check(type->tp_alloc(type, 0));
   new (&reinterpret_cast<ValueObject<Value>*>(self.get())->value) Value(value);
   return self.release();
@@ -46,7 +46,7 @@ void value_dealloc(PyObject* self) {
   Py_DECREF(type);  // instances of heap types own a reference to their type
 }
 
-PyObject* new_rect(const layout::Rect& r) { return new_value_object(rect_type, r); }
+PyObject* new_rect(const layout::Rect& r) { return new_value_object(&InterpreterState::rect_type, r); }
 
 template <double layout::Rect::*Field>
 PyObject* rect_field(PyObject* self, void*) {
@@ -90,7 +90,7 @@ PyObject* layout_rect(PyObject* self, void*) {
 PyObject* layout_axes(PyObject* self, void*) {
   return guarded([&] {
     return to_list(value_of<layout::Layout>(self).axes, [](const layout::AxesLayout& a) {
-      return new_value_object(axes_layout_type, a);
+      return new_value_object(&InterpreterState::axes_layout_type, a);
     });
   });
 }
@@ -114,7 +114,7 @@ PyTypeObject* create_type(const char* name, const char* doc, PyGetSetDef* getset
 
 }  // namespace
 
-PyTypeObject* rect_type() {
+PyTypeObject* create_rect_type() {
   static PyGetSetDef getset[] = {
       {"x", rect_field<&layout::Rect::x>, nullptr, "Left edge.", nullptr},
       {"y", rect_field<&layout::Rect::y>, nullptr, "Top edge.", nullptr},
@@ -124,15 +124,13 @@ PyTypeObject* rect_type() {
       {"y1", rect_y1, nullptr, "Bottom edge, y + h.", nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr},
   };
-  // One class for the life of the process, shared by every import of the module.
-  static PyTypeObject* type = create_type<layout::Rect>(
+  return create_type<layout::Rect>(
       "_veltrano_core.Rect",
       "An axis-aligned rectangle `(x, y, w, h)` returned by [`solve_layout`].", getset,
       rect_repr);
-  return type;
 }
 
-PyTypeObject* axes_layout_type() {
+PyTypeObject* create_axes_layout_type() {
   static PyGetSetDef getset[] = {
       {"cell", axes_rect<&layout::AxesLayout::cell>, nullptr,
        "The grid cell (or span of cells) the axes occupies.", nullptr},
@@ -153,12 +151,11 @@ PyTypeObject* axes_layout_type() {
        "cbar_h > 0.", nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr},
   };
-  static PyTypeObject* type = create_type<layout::AxesLayout>(
+  return create_type<layout::AxesLayout>(
       "_veltrano_core.AxesLayout", "Computed rectangles for one axes.", getset);
-  return type;
 }
 
-PyTypeObject* layout_type() {
+PyTypeObject* create_layout_type() {
   static PyGetSetDef getset[] = {
       {"axes", layout_axes, nullptr,
        "One AxesLayout per axes, in the order of the cells.", nullptr},
@@ -168,13 +165,12 @@ PyTypeObject* layout_type() {
        "The legend band down the right side.", nullptr},
       {nullptr, nullptr, nullptr, nullptr, nullptr},
   };
-  static PyTypeObject* type = create_type<layout::Layout>(
+  return create_type<layout::Layout>(
       "_veltrano_core.Layout", "The full solved figure layout.", getset);
-  return type;
 }
 
 PyObject* new_layout_object(const layout::Layout& value) {
-  return new_value_object(layout_type, value);
+  return new_value_object(&InterpreterState::layout_type, value);
 }
 
 }  // namespace veltrano::py

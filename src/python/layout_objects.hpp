@@ -6,11 +6,11 @@
 
 namespace veltrano::py {
 
-// The read-only result classes of solve_layout, created on first use; NULL with the error set
-// if that failed. They have no constructor callable from Python.
-PyTypeObject* rect_type();
-PyTypeObject* axes_layout_type();
-PyTypeObject* layout_type();
+// New read-only result classes of solve_layout for the calling interpreter; NULL with the error
+// set if that failed. They have no constructor callable from Python.
+PyTypeObject* create_rect_type();
+PyTypeObject* create_axes_layout_type();
+PyTypeObject* create_layout_type();
 
 // A new Layout object holding a copy of `layout`.
 PyObject* new_layout_object(const layout::Layout& layout);

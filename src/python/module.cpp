@@ -1,7 +1,6 @@
 #include "python/bindings.hpp"
 #include "python/call.hpp"
-#include "python/layout_objects.hpp"
-#include "python/scene_object.hpp"
+#include "python/interpreter_state.hpp"
 
 #include <utility>
 
@@ -85,17 +84,16 @@ int exec_module(PyObject* module) {
     PyErr_SetString(PyExc_TypeError, "expected a module");
     return -1;
   }
-  const std::pair<const char*, PyTypeObject* (*)()> classes[] = {
-      {"Scene", scene_type},
-      {"Rect", rect_type},
-      {"AxesLayout", axes_layout_type},
-      {"Layout", layout_type},
+  const InterpreterState* state = find_interpreter_state();
+  if (state == nullptr) return -1;
+  const std::pair<const char*, PyTypeObject*> classes[] = {
+      {"Scene", state->scene_type},
+      {"Rect", state->rect_type},
+      {"AxesLayout", state->axes_layout_type},
+      {"Layout", state->layout_type},
   };
-  for (const auto& [name, type_of] : classes) {
-    PyTypeObject* type = type_of();
-    if (type == nullptr || add_exported(module, name, reinterpret_cast<PyObject*>(type)) < 0) {
-      return -1;
-    }
+  for (const auto& [name, type] : classes) {
+    if (add_exported(module, name, reinterpret_cast<PyObject*>(type)) < 0) return -1;
   }
 
   PyRef module_name{PyModule_GetNameObject(module)};
@@ -109,6 +107,10 @@ int exec_module(PyObject* module) {
 
 PyModuleDef_Slot module_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+#ifdef Py_mod_multiple_interpreters
+    // Python objects are kept per interpreter; running under a per-interpreter lock is not claimed.
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_SUPPORTED},
+#endif
     {0, nullptr},
 };
 

@@ -3,6 +3,7 @@
 #include "python/bindings.hpp"
 #include "python/boundary.hpp"
 #include "python/call.hpp"
+#include "python/interpreter_state.hpp"
 
 #include <new>
 
@@ -92,6 +93,8 @@ PyMethodDef* scene_methods() {
   return methods;
 }
 
+}  // namespace
+
 PyTypeObject* create_scene_type() {
   static const std::string doc = scene_signature.docstring();
   PyType_Slot slots[] = {
@@ -106,15 +109,7 @@ PyTypeObject* create_scene_type() {
   return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
 }
 
-}  // namespace
-
-PyTypeObject* scene_type() {
-  // One class for the life of the process, shared by every import of the module.
-  static PyTypeObject* type = create_scene_type();
-  return type;
-}
-
-bool is_scene(PyObject* o) { return PyObject_TypeCheck(o, scene_type()); }
+bool is_scene(PyObject* o) { return PyObject_TypeCheck(o, interpreter_state().scene_type); }
 
 SceneBorrow::SceneBorrow(SceneObject* object, Kind kind) : object_(object), kind_(kind) {
   if (kind == Kind::Exclusive) {

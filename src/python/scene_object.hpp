@@ -17,9 +17,11 @@ struct SceneObject {
   int borrow;
 };
 
-// The Scene class, created on first use; NULL with the error set if that failed.
-PyTypeObject* scene_type();
+// A new Scene class for the calling interpreter; NULL with the error set if that failed.
+PyTypeObject* create_scene_type();
 
+// Whether `o` is a Scene of the calling interpreter's class; throws PyError if that class
+// cannot be built.
 bool is_scene(PyObject* o);
 
 // A borrow held for the length of a call, released on every path.
