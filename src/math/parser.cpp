@@ -7,6 +7,7 @@
 #include "math/stretchy.hpp"
 #include "math/text_boxes.hpp"
 #include "math/tokens.hpp"
+#include "parallel/stop.hpp"
 #include "text/unicode.hpp"
 
 namespace veltrano::math {
@@ -105,9 +106,12 @@ std::vector<Item> parse_items(Engine& engine, size_t start, size_t end, const Pa
     return items;
   }
   ++engine.nesting;
+  const bool top_level = engine.nesting == 1;
   ParseState current = state;
   size_t pos = start;
   while (pos < end) {
+    // A long label takes seconds; a call asked to stop notices between its top-level items.
+    if (top_level) parallel::checkpoint();
     const char32_t c = engine.text[pos];
     if (c == U' ') {
       ++pos;

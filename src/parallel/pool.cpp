@@ -1,5 +1,7 @@
 #include "parallel/pool.hpp"
 
+#include "parallel/stop.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -30,10 +32,12 @@ size_t available_cores() {
 
 struct Job {
   Job(ChunkBody body, size_t count, size_t grain)
-      : body(body), count(count), grain(grain), chunks((count + grain - 1) / grain) {}
+      : body(body), count(count), grain(grain), chunks((count + grain - 1) / grain),
+        stop_request(current_stop_request()) {}
 
   ChunkBody body;
   size_t count, grain, chunks;
+  const std::atomic<bool>* stop_request;  // the submitting thread's, passed on to every runner
   std::atomic<size_t> next_chunk{0};
   std::atomic<bool> failed{false};
   size_t active_workers = 0;  // guarded by the pool's mutex
@@ -42,13 +46,15 @@ struct Job {
   size_t error_chunk = SIZE_MAX;
   std::exception_ptr error;
 
-  // Claims and runs chunks until none is left or one has failed.
+  // Claims and runs chunks until none is left, one has failed or the work is asked to stop.
   void execute() {
+    const StopScope scope(stop_request);
     while (!failed.load(std::memory_order_relaxed)) {
       const size_t c = next_chunk.fetch_add(1, std::memory_order_relaxed);
       if (c >= chunks) return;
       const size_t begin = c * grain;
       try {
+        checkpoint();
         body(begin, std::min(count, begin + grain));
       } catch (...) {
         std::lock_guard lock(error_mutex);

@@ -1,4 +1,5 @@
 #include "python/bindings.hpp"
+#include "python/interrupt.hpp"
 #include "python/result.hpp"
 
 #include "fonts/math_fonts.hpp"
@@ -16,6 +17,12 @@ fonts::MathFontSet fonts_for(std::string_view selector) {
   return fonts::math_fonts(fonts::math_font(), body, selector);
 }
 
+// Typesetting runs with the lock held; Ctrl-C stops it between top-level items.
+math::Layout typeset(std::string_view selector, std::string_view text, float size) {
+  const fonts::MathFontSet set = fonts_for(selector);
+  return interruptible([&] { return math::build_layout(set, text, size); });
+}
+
 PyObject* add_math(core::Scene& scene, const Args& args) {
   const double x = args.get<double>(0);
   const double y = args.get<double>(1);
@@ -24,7 +31,7 @@ PyObject* add_math(core::Scene& scene, const Args& args) {
   const core::Color color = args.get<core::Color>(4, kOpaqueBlack);
   const std::string font = args.get<std::string>(5, "body");
 
-  const math::Layout layout = math::build_layout(fonts_for(font), text, size);
+  const math::Layout layout = typeset(font, text, size);
   // Every node is built before the first is appended, so a failure leaves the scene as it was.
   std::vector<core::Node> nodes = math::layout_nodes(layout, x, y, color);
   for (auto& node : nodes) scene.append(std::move(node));
@@ -35,7 +42,7 @@ PyObject* measure_math(const core::Scene&, const Args& args) {
   const std::string text = args.get<std::string>(0);
   const auto size = static_cast<float>(args.get<double>(1));
   const std::string font = args.get<std::string>(2, "body");
-  const math::Layout layout = math::build_layout(fonts_for(font), text, size);
+  const math::Layout layout = typeset(font, text, size);
   return make_tuple({to_float(layout.width), to_float(layout.ascent), to_float(layout.depth)});
 }
 
@@ -43,7 +50,8 @@ PyObject* math_unknown_commands(const core::Scene&, const Args& args) {
   const std::string text = args.get<std::string>(0);
   const auto size = static_cast<float>(args.get<double>(1));
   const std::string font = args.get<std::string>(2, "body");
-  return to_str_list(math::unknown_commands(fonts_for(font), text, size));
+  const fonts::MathFontSet set = fonts_for(font);
+  return to_str_list(interruptible([&] { return math::unknown_commands(set, text, size); }));
 }
 
 }  // namespace

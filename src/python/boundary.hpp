@@ -1,5 +1,6 @@
 #pragma once
 
+#include "python/interrupt.hpp"
 #include "python/pyref.hpp"
 
 #include <utility>
@@ -14,15 +15,17 @@ void set_python_error_from_current_exception();
 // The class of internal errors: derived from BaseException, not exported by the module.
 PyObject* internal_error_class();
 
-// Runs `work` without the interpreter lock, taking it back also when `work` throws. `work`
-// must not touch Python objects.
+// Runs `work` without the interpreter lock, taking it back also when `work` throws; Ctrl-C
+// stops it (see interruptible). `work` must not touch Python objects.
 template <class F>
 decltype(auto) without_gil(F&& work) {
-  struct Reacquire {
-    PyThreadState* state;
-    ~Reacquire() { PyEval_RestoreThread(state); }
-  } reacquire{PyEval_SaveThread()};
-  return std::forward<F>(work)();
+  return interruptible([&]() -> decltype(auto) {
+    struct Reacquire {
+      PyThreadState* state;
+      ~Reacquire() { PyEval_RestoreThread(state); }
+    } reacquire{PyEval_SaveThread()};
+    return work();
+  });
 }
 
 // Runs a binding body and maps whatever it throws; returns NULL with the error set on failure.

@@ -16,6 +16,8 @@
 #include "raster/bounded_curves.hpp"
 #include "raster/coverage_grid.hpp"
 
+#include "parallel/stop.hpp"
+
 namespace veltrano::raster {
 
 namespace {
@@ -50,6 +52,26 @@ struct Scratch {
 }
 
 std::atomic<bool> cell_list_only{false};
+
+// Outlines of millions of vertices take seconds; a call asked to stop notices within this many.
+constexpr unsigned kVerticesPerCheckpoint = 16384;
+
+// The vertices of a path, with checkpoints: the dash and stroke converters read a whole
+// subpath before they emit their first vertex.
+class CheckedPath {
+ public:
+  explicit CheckedPath(agg::path_storage& path) : path_(path) {}
+  void rewind(unsigned path_id) { path_.rewind(path_id); }
+  unsigned vertex(double* x, double* y) {
+    if (++read_ % kVerticesPerCheckpoint == 0) parallel::checkpoint();
+    return path_.vertex(x, y);
+  }
+
+ private:
+  agg::path_storage& path_;
+  unsigned read_ = 0;
+};
+using Curves = agg::conv_curve<CheckedPath>;
 
 bool usable(double x, double y) {
   // The clipper's products must stay finite. False for NaN.
@@ -102,7 +124,9 @@ bool add_edges(VertexSource& source, const Canvas& canvas, EdgeFn&& add_edge) {
     cy = sy;
   };
   source.rewind(0);
+  unsigned vertices = 0;
   for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
+    if (++vertices % kVerticesPerCheckpoint == 0) parallel::checkpoint();
     if (agg::is_move_to(cmd)) {
       if (!usable(x, y)) return false;
       close();
@@ -276,9 +300,10 @@ void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
                core::FillRule rule, const Transform& transform, const Mask* mask) {
   Scratch& s = scratch();
   std::optional<agg::path_storage> bounded;
-  agg::conv_curve<agg::path_storage> curves(near_page(path, transform, canvas, 2, bounded));
+  CheckedPath checked(near_page(path, transform, canvas, 2, bounded));
+  Curves curves(checked);
   curves.approximation_scale(approximation_scale(transform));
-  ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
+  ToDevice<Curves> device(curves, transform);
   paint(s, canvas, device, rule, color, mask);
 }
 
@@ -287,7 +312,6 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
   const float width = static_cast<float>(stroke.width);
   if (!(width > 0) || !std::isfinite(width) || stroke.color.a == 0) return;
   Scratch& s = scratch();
-  using Curves = agg::conv_curve<agg::path_storage>;
 
   if (stroke.dash && dash_is_usable(*stroke.dash)) {
     const std::vector<float>& dash = *stroke.dash;
@@ -295,7 +319,8 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
     for (float d : dash) period += d;
     if (control_length(path) / period <= kMaxDashes) {
       // Dashes follow the length of the whole path, so its curves are all flattened.
-      Curves curves(path);
+      CheckedPath checked(path);
+      Curves curves(checked);
       curves.approximation_scale(approximation_scale(transform));
       agg::conv_dash<Curves> dashed(curves);
       for (size_t i = 0; i < dash.size(); i += 2) dashed.add_dash(dash[i], dash[i + 1]);
@@ -307,7 +332,8 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
   const double norm = std::sqrt(transform.sx * transform.sx + transform.shy * transform.shy +
                                 transform.shx * transform.shx + transform.sy * transform.sy);
   std::optional<agg::path_storage> bounded;
-  Curves curves(near_page(path, transform, canvas, 2 + 2 * double(width) * norm, bounded));
+  CheckedPath checked(near_page(path, transform, canvas, 2 + 2 * double(width) * norm, bounded));
+  Curves curves(checked);
   curves.approximation_scale(approximation_scale(transform));
   configure_and_stroke(s, canvas, curves, stroke, width, transform, mask);
 }
@@ -316,9 +342,10 @@ bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule ru
                 const Transform& transform, const SpanFn& span) {
   Scratch& s = scratch();
   std::optional<agg::path_storage> bounded;
-  agg::conv_curve<agg::path_storage> curves(near_page(path, transform, canvas, 2, bounded));
+  CheckedPath checked(near_page(path, transform, canvas, 2, bounded));
+  Curves curves(checked);
   curves.approximation_scale(approximation_scale(transform));
-  ToDevice<agg::conv_curve<agg::path_storage>> device(curves, transform);
+  ToDevice<Curves> device(curves, transform);
   return rasterize(s, canvas, device, rule, span);
 }
 

@@ -9,6 +9,7 @@
 #include "core/error.hpp"
 #include "core/path_rules.hpp"
 #include "parallel/pool.hpp"
+#include "parallel/stop.hpp"
 #include "raster/dense_lines.hpp"
 #include "raster/glyphs.hpp"
 #include "raster/images.hpp"
@@ -224,6 +225,7 @@ void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, si
                 const Mask* mask, const RenderCache* cache) {
   const auto nodes = index.nodes();
   for (size_t i = begin; i < end; i = nodes[i].end) {
+    parallel::checkpoint();
     const IndexedNode& at = nodes[i];
     if (at.box.misses(canvas)) continue;
     const core::Node& node = *at.node;

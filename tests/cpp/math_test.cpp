@@ -8,6 +8,7 @@
 #include "math/parser.hpp"
 #include "math/segments.hpp"
 #include "math/tokens.hpp"
+#include "parallel/stop.hpp"
 
 using namespace veltrano;
 using namespace veltrano::math;
@@ -549,4 +550,18 @@ TEST(Robustness, RandomTexLikeInputGivesFiniteBoxes) {
     ASSERT_GE(box.ascent, 0.0f) << formula;
     ASSERT_GE(box.depth, 0.0f) << formula;
   }
+}
+
+TEST(Parser, StopRequestEndsALabelBetweenTopLevelItems) {
+  const std::string label = "$" + std::string(2000, 'a') + "$";
+  const Layout plain = build_layout(sans_set(), label, 10);
+  std::atomic<bool> stop{false};
+  const parallel::StopScope scope(&stop);
+  const Layout unstopped = build_layout(sans_set(), label, 10);
+  EXPECT_EQ(unstopped.draws.size(), plain.draws.size());
+  EXPECT_FLOAT_EQ(unstopped.width, plain.width);
+  stop = true;
+  EXPECT_THROW(build_layout(sans_set(), label, 10), parallel::Interrupted);
+  // Plain text has no items to stop between: it is shaped in one piece.
+  EXPECT_NO_THROW(build_layout(sans_set(), "plain text", 10));
 }

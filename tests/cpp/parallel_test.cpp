@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "parallel/pool.hpp"
+#include "parallel/stop.hpp"
 
 using namespace veltrano;
 
@@ -66,4 +67,44 @@ TEST(Pool, EmptyRangeRunsNothing) {
   parallel::for_ranges(0, 1, [&](size_t, size_t) { ran = true; });
   EXPECT_FALSE(ran);
   EXPECT_GE(parallel::thread_count(), 1u);
+}
+
+TEST(Stop, RequestStopsEveryThreadOfTheJobAndNestedJobs) {
+  std::atomic<bool> stop{false};
+  const parallel::StopScope scope(&stop);
+  std::atomic<size_t> started{0}, nested_checks{0};
+  EXPECT_THROW(parallel::for_ranges(100'000, 1, [&](size_t, size_t) {
+    if (++started == 50) stop = true;
+    // A job started from inside a chunk, possibly on a worker, carries the same request.
+    parallel::for_ranges(2, 1, [&](size_t, size_t) {
+      ++nested_checks;
+      parallel::checkpoint();
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }), parallel::Interrupted);
+  EXPECT_GE(started.load(), 50u);
+  EXPECT_LT(started.load(), 50u + 4 * parallel::thread_count());
+  EXPECT_GE(nested_checks.load(), 98u);
+}
+
+TEST(Stop, OnlyTheRequestingCallerStops) {
+  std::atomic<bool> stop{true};
+  std::atomic<size_t> other_sum{0};
+  std::thread other([&] {
+    // No scope on this thread: another caller's request does not reach its work.
+    const auto v = parallel::map_collect(2000, [](size_t i) {
+      parallel::checkpoint();
+      return i;
+    });
+    other_sum = std::accumulate(v.begin(), v.end(), size_t{0});
+  });
+  {
+    const parallel::StopScope scope(&stop);
+    EXPECT_THROW(parallel::map_collect(2000, [](size_t i) { return i; }), parallel::Interrupted);
+    EXPECT_THROW(parallel::checkpoint(), parallel::Interrupted);
+  }
+  other.join();
+  EXPECT_EQ(other_sum.load(), 1999u * 2000u / 2);
+  EXPECT_NO_THROW(parallel::checkpoint());
+  EXPECT_EQ(parallel::current_stop_request(), nullptr);
 }
