@@ -1,6 +1,9 @@
 """histogram, hist2d, hexbin and gaussian_kde, with their allocation and grid guards."""
 
 import math
+import os
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -57,6 +60,56 @@ def test_histogram_refuses_absurd_bin_counts():
         histogram([1.0], 10**12)
 
 
+# The guards count what a call holds at once, the Python result included (a float in a list
+# costs 32 bytes, a tuple of three 168 beside the native value), so each of these is refused
+# at once with its message. The child process may not reach 2.5 GB: a guard that let the call
+# through would end in a bare MemoryError instead.
+GUARDED_CALLS = {
+    "histogram([1.0], 2**27)":
+        "histogram would allocate 134217728 bins (10.7 GB, limit 4 GB)",
+    "hist2d([], [], 12000, 12000, 0, 1, 0, 1)":
+        "hist2d would allocate 12000 x 12000 bins (5.8 GB, limit 4 GB)",
+    "hexbin([], [], 9000, 0, 1, 0, 1)":
+        "hexbin would allocate 9000 x 5196 hexagons (15.7 GB, limit 4 GB)",
+    "contourf_image([0.0] * 4, 2, 2, [0, 1], bytes(4), 40000)":
+        "contourf_image would allocate 40001 x 40001 px (12.8 GB, limit 4 GB)",
+    # Sides beyond 64 bits are printed as they are.
+    "contourf_image([0.0] * 4, 2, 2, [0, 1], bytes(4), 2**64 - 1)":
+        "contourf_image would allocate 18446744073709551616 x 18446744073709551616 px "
+        "(2722258935367507877253615714304.0 GB, limit 4 GB)",
+}
+
+GUARD_CHILD = """
+import resource, sys, time
+if not {sanitized}:
+    limit = 2_500_000_000
+    resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+from _veltrano_core import contourf_image, hexbin, hist2d, histogram
+for call in {calls!r}:
+    start = time.monotonic()
+    try:
+        eval(call)
+        print("no error")
+    except MemoryError as e:
+        print(repr(str(e)), time.monotonic() - start)
+"""
+
+
+def test_guards_count_the_python_result_and_refuse_before_allocating():
+    code = GUARD_CHILD.format(sanitized=bool(os.environ.get("VELTRANO_SANITIZED")),
+                              calls=list(GUARDED_CALLS))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    result = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
+                            text=True, timeout=120)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert len(lines) == len(GUARDED_CALLS)
+    for line, message in zip(lines, GUARDED_CALLS.values()):
+        text, seconds = line.rsplit(" ", 1)
+        assert text == repr(message + "; reduce the resolution or the bin count")
+        assert float(seconds) < 1.0
+
+
 def test_hist2d_grid_and_bounds():
     xs = [0.0, 1.0, 0.49, 0.5, 2.0, NAN, 0.2]
     ys = [0.0, 1.0, 0.9, 0.1, 0.5, 0.5, INF]
@@ -85,9 +138,9 @@ def test_hist2d_guards():
         hist2d([], [], 0, 3, 0, 1, 0, 1)
     with pytest.raises(MemoryError) as info:
         hist2d([], [], 100000, 100000, 0, 1, 0, 1)
-    assert str(info.value) == ("hist2d would allocate 100000 x 100000 bins (80.0 GB, limit 4 GB); "
+    assert str(info.value) == ("hist2d would allocate 100000 x 100000 bins (400.0 GB, limit 4 GB); "
                                "reduce the resolution or the bin count")
-    with pytest.raises(MemoryError, match=r"40000 x 20000 bins \(6.4 GB"):
+    with pytest.raises(MemoryError, match=r"40000 x 20000 bins \(32.0 GB"):
         hist2d([], [], 40000, 20000, 0, 1, 0, 1)
 
 

@@ -166,7 +166,7 @@ def test_contourf_image_guards():
         contourf_image([0.0] * 3, 2, 2, [0, 1], LUT3, 1)
     with pytest.raises(MemoryError) as info:
         contourf_image([0.0] * 4, 2, 2, [0, 1], LUT3, 50000)
-    assert str(info.value) == ("contourf_image would allocate 50001 x 50001 px (10.0 GB, limit 4 GB); "
+    assert str(info.value) == ("contourf_image would allocate 50001 x 50001 px (20.0 GB, limit 4 GB); "
                                "reduce the resolution or the bin count")
 
 

@@ -7,10 +7,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace veltrano::data {
 
 namespace {
+
+// Holds every image side the arguments can ask for: (2^64 - 1) * (2^64 - 2) + 1.
+__extension__ typedef unsigned __int128 Wide;
+
+std::string decimal(Wide v) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return digits;
+}
 
 // The band of a value: how many interior edges are <= v. Sorted edges allow a binary search;
 // any other order is counted as given.
@@ -89,10 +102,11 @@ BandImage contourf_image(std::span<const double> values, uint64_t w, uint64_t h,
   if (edges.size() < 2 || w <= 1 || h <= 1) return image;
 
   const uint64_t s = std::max<uint64_t>(upsample, 1);
-  const double width = static_cast<double>(s) * static_cast<double>(w - 1) + 1;
-  const double height = static_cast<double>(s) * static_cast<double>(h - 1) + 1;
-  auto text = [](double v) { return std::to_string(static_cast<unsigned long long>(v)); };
-  check_alloc("contourf_image", text(width) + " x " + text(height) + " px", height * width * 4);
+  const Wide width = Wide{s} * (w - 1) + 1;
+  const Wide height = Wide{s} * (h - 1) + 1;
+  // The pixels and the bytes object made of them.
+  check_alloc("contourf_image", decimal(width) + " x " + decimal(height) + " px",
+              static_cast<double>(width) * static_cast<double>(height) * 4 * 2);
   const uint64_t W = s * (w - 1) + 1;
   const uint64_t H = s * (h - 1) + 1;
 

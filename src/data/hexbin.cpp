@@ -28,7 +28,7 @@ std::vector<HexCell> hexbin(std::span<const double> xs, std::span<const double> 
   const double cells = (static_cast<double>(nx) + 1) * (static_cast<double>(ny) + 1) +
                        static_cast<double>(nx) * static_cast<double>(ny);
   check_alloc("hexbin", std::to_string(nx) + " x " + std::to_string(ny) + " hexagons",
-              cells * sizeof(HexCell));
+              cells * (sizeof(HexCell) + kListedFloatTripleBytes));
 
   const auto [xmin, xmax] = widened(box.xlo, box.xhi);
   const auto [ymin, ymax] = widened(box.ylo, box.yhi);

@@ -210,7 +210,8 @@ Histogram histogram(std::span<const double> values, uint64_t bins,
 Histogram histogram(std::span<const double> values, const std::optional<Extent>& finite_extent,
                     uint64_t bins, std::optional<std::pair<double, double>> range, bool density) {
   const uint64_t n = std::max<uint64_t>(bins, 1);
-  check_alloc("histogram", std::to_string(n) + " bins", (static_cast<double>(n) * 2 + 1) * 8);
+  check_alloc("histogram", std::to_string(n) + " bins",
+              (static_cast<double>(n) * 2 + 1) * (8 + kListedFloatBytes));
   const auto [lo, hi] = histogram_range(finite_extent, range);
   const double w = (hi - lo) / static_cast<double>(n);
 
@@ -235,7 +236,7 @@ std::vector<double> hist2d(std::span<const double> xs, std::span<const double> y
     throw Error("hist2d needs at least one bin on each axis; got nx=0 or ny=0");
   }
   check_alloc("hist2d", std::to_string(nx) + " x " + std::to_string(ny) + " bins",
-              static_cast<double>(nx) * static_cast<double>(ny) * 8);
+              static_cast<double>(nx) * static_cast<double>(ny) * (8 + kListedFloatBytes));
   const GridCounter counter{xs, ys, nx, ny, box};
   const size_t m = std::min(xs.size(), ys.size());
   const size_t cells = nx * ny;
