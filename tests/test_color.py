@@ -5,6 +5,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+import matplotlib
 import numpy as np
 import pytest
 
@@ -65,15 +66,12 @@ def test_unknown_colormaps_give_none(name):
 
 @pytest.mark.parametrize("name", ["viridis", "twilight", "RdBu", "jet", "berlin", "Wistia"])
 def test_tables_are_the_published_colormaps(name):
-    matplotlib = pytest.importorskip("matplotlib")
     rgba = matplotlib.colormaps[name](np.linspace(0.0, 1.0, 256))
     expected = np.floor(rgba[:, :3] * 255 + 0.5).astype(int)
     assert core.colormap_table(name) == [tuple(row) for row in expected.tolist()]
 
 
 def test_generator_reproduces_the_committed_tables(tmp_path):
-    for publisher in ("matplotlib", "colorcet", "cmocean"):
-        pytest.importorskip(publisher)
     root = Path(__file__).resolve().parents[1]
     out = tmp_path / "colormap_data.cpp"
     subprocess.run([sys.executable, str(root / "tools/gen_colormaps.py"), "--output", str(out)],

@@ -1,14 +1,20 @@
 """Argument matching and the conversion kinds, through real calls on Scene."""
 
 import collections.abc
+import io
 import math
 
 import numpy as np
 import pytest
+from PIL import Image
 
 from _veltrano_core import Scene
 
 SQUARE = [(0.0, 0.0), (10.0, 0.0), (10.0, 10.0)]
+
+
+def png_size(scene):
+    return Image.open(io.BytesIO(scene.to_png(dpi=72))).size
 
 
 @pytest.fixture
@@ -36,8 +42,9 @@ def test_argument_list_errors_name_the_function(scene, call, fragment):
 
 
 def test_constructor_takes_any_floats():
-    Scene(-5, float("nan"))
-    Scene(width=np.float64(3), height=2)
+    # The renderer makes at least one pixel of a negative or NaN side.
+    assert png_size(Scene(-5, float("nan"))) == (1, 1)
+    assert png_size(Scene(width=np.float64(3), height=2)) == (3, 2)
     with pytest.raises(TypeError, match="missing required argument 'height'"):
         Scene(1)
     with pytest.raises(TypeError, match="argument 'width'"):
@@ -144,7 +151,17 @@ def test_scalar_kinds_accept_their_families(scene):
     scene.add_path(SQUARE, fill_color=(np.uint8(1), 2, 3, 255), close=np.True_)
     scene.add_path(SQUARE, close=np.bool_(False), cap="round", join="bevel", fill_rule="evenodd")
     scene.begin_group(np.float64(1), 0, 0, 1, 0, 0, opacity=np.float32(0.5))
+    scene.add_path(SQUARE, fill_color=(0, 0, 255, 255))
     scene.end_group()
+    # They mean what the plain Python values mean.
+    plain = Scene(100, 100)
+    plain.add_path(SQUARE, stroke_color=(0, 0, 0, 255), stroke_width=2.5, dash=[3.0, 1.5])
+    plain.add_path(SQUARE, fill_color=(1, 2, 3, 255), close=True)
+    plain.add_path(SQUARE, close=False, cap="round", join="bevel", fill_rule="evenodd")
+    plain.begin_group(1.0, 0.0, 0.0, 1.0, 0.0, 0.0, opacity=0.5)
+    plain.add_path(SQUARE, fill_color=(0, 0, 255, 255))
+    plain.end_group()
+    assert scene.to_svg() == plain.to_svg()
 
 
 @pytest.mark.parametrize(

@@ -6,6 +6,7 @@ import subprocess
 
 import numpy as np
 import pytest
+from PIL import Image
 
 import _veltrano_core as core
 
@@ -17,12 +18,9 @@ def ramp_lut():
 @pytest.fixture(params=["png", "pdf"])
 def rendered(request):
     """Renders a scene at 72 dpi through one backend and decodes it with an independent reader."""
-    image = pytest.importorskip("PIL.Image")
     backend = request.param
 
     def render(scene):
-        if not hasattr(scene, f"to_{backend}"):
-            pytest.skip(f"Scene.to_{backend} is not registered yet")
         if backend == "png":
             data = scene.to_png(dpi=72.0)
         else:
@@ -30,18 +28,22 @@ def rendered(request):
                 pytest.skip("pdftoppm is not installed")
             data = subprocess.run(["pdftoppm", "-png", "-r", "72", "-"], input=scene.to_pdf(),
                                   capture_output=True, check=True).stdout
-        return np.asarray(image.open(io.BytesIO(data)).convert("RGBA"))
+        return np.asarray(Image.open(io.BytesIO(data)).convert("RGBA"))
 
     return render
 
 
 def test_add_image_accepts_bytes_and_int_sequences():
-    scene = core.Scene(10, 10)
     pixels = bytes([255, 0, 0, 255, 0, 0, 255, 255])
-    assert scene.add_image(pixels, 2, 1, 0, 0, 10, 10) is None
-    scene.add_image(bytearray(pixels), 2, 1, 0, 0, 10, 10, flip_x=True, flip_y=True)
-    scene.add_image(list(pixels), 2, 1, 10, 10, -10, -10, flip_x=np.bool_(True))
+    documents = set()
+    for rgba in [pixels, bytearray(pixels), list(pixels), tuple(pixels)]:
+        scene = core.Scene(10, 10)
+        assert scene.add_image(rgba, 2, 1, 0, 0, 10, 10, flip_x=np.bool_(True)) is None
+        documents.add(scene.to_svg())
+    assert len(documents) == 1
+    scene = core.Scene(10, 10)
     scene.add_image(b"\x01", 2, 1, 0, 0, 1, 1, flip_y=True)  # short buffers are kept as given
+    assert scene.to_png(dpi=72)[:4] == b"\x89PNG"
 
 
 @pytest.mark.parametrize("kwargs, error, fragment", [
@@ -58,12 +60,18 @@ def test_add_image_argument_errors(kwargs, error, fragment):
 
 
 def test_add_colormapped_image_inputs():
-    scene = core.Scene(10, 10)
     values = np.arange(6, dtype=np.float64)
-    assert scene.add_colormapped_image(values, 3, 2, 0.0, 5.0, ramp_lut(), True, 0, 0, 10, 10) is None
-    scene.add_colormapped_image(values.tolist(), 3, 2, 1.0, 5.0, list(ramp_lut()), False,
-                                0, 0, 10, 10, norm="log", flip_x=True)
-    scene.add_colormapped_image([], 0, 0, 0.0, 1.0, ramp_lut(), True, 0, 0, 1, 1)
+    documents = set()
+    for data, lut in [(values, ramp_lut()), (values.tolist(), list(ramp_lut())),
+                      (values[::-1].copy()[::-1], bytearray(ramp_lut()))]:
+        scene = core.Scene(10, 10)
+        assert scene.add_colormapped_image(data, 3, 2, 1.0, 5.0, lut, False, 0, 0, 10, 10,
+                                           norm="log", flip_x=True) is None
+        documents.add(scene.to_svg())
+    assert len(documents) == 1
+    empty = core.Scene(10, 10)
+    empty.add_colormapped_image([], 0, 0, 0.0, 1.0, ramp_lut(), True, 0, 0, 1, 1)
+    assert empty.to_svg() == core.Scene(10, 10).to_svg()
 
 
 @pytest.mark.parametrize("values, lut, fragment", [

@@ -14,7 +14,6 @@ RED = (255, 0, 0, 255)
 BLUE = (0, 0, 255, 255)
 WHITE = (255, 255, 255, 255)
 
-pytestmark = pytest.mark.skipif(not hasattr(core.Scene, "to_png"), reason="to_png is not registered")
 
 
 def pixels(scene, dpi=72.0):

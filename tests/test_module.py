@@ -98,31 +98,22 @@ def registered_methods():
     return [name for name, value in core.Scene.__dict__.items() if callable(value) and not name.startswith("_")]
 
 
-def is_subsequence(part, whole):
-    remaining = iter(whole)
-    return all(any(item == candidate for candidate in remaining) for item in part)
-
-
 def test_all_lists_registered_names_in_fixed_order():
     expected = CLASSES + [name_of(s) for s in FUNCTIONS]
-    assert core.__all__[0] == "Scene"
-    assert is_subsequence(core.__all__, expected), core.__all__
-    assert len(set(core.__all__)) == len(core.__all__)
-    for name in core.__all__:
-        assert hasattr(core, name)
+    assert len(expected) == 50
+    assert core.__all__ == expected
+    assert core.__all__[0] == "Scene" and core.__all__[-1] == "perceptual_uniformity"
     public = {name for name in vars(core) if not name.startswith("_")}
-    assert public == set(core.__all__)
+    assert public == set(expected)
 
 
 def test_scene_methods_follow_table_order():
-    assert is_subsequence(registered_methods(), [name_of(s) for s in METHODS])
+    assert registered_methods() == [name_of(s) for s in METHODS]
 
 
 @pytest.mark.parametrize("signature", FUNCTIONS, ids=name_of)
 def test_function_text_signature(signature):
     name = name_of(signature)
-    if not hasattr(core, name):
-        pytest.skip(f"{name} is not registered yet")
     function = getattr(core, name)
     assert function.__text_signature__ == signature[len(name):]
     # CPython moves the signature line out of __doc__; the prose stays.
@@ -133,8 +124,6 @@ def test_function_text_signature(signature):
 @pytest.mark.parametrize("signature", METHODS, ids=name_of)
 def test_method_text_signature(signature):
     name = name_of(signature)
-    if name not in registered_methods():
-        pytest.skip(f"Scene.{name} is not registered yet")
     method = getattr(core.Scene, name)
     assert method.__text_signature__ == signature[len(name):]
     bound = inspect.signature(getattr(core.Scene(1, 1), name))

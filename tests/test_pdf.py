@@ -197,7 +197,6 @@ def test_page_renders_like_the_scene(tmp_path, scene):
     assert image.getpixel((220, 40)) == (255, 255, 255)  # clipped away
 
 
-@pytest.mark.skipif(not hasattr(core.Scene, "add_markers_xform"), reason="markers builder missing")
 def test_uniform_markers_share_one_form(tmp_path):
     s = core.Scene(200, 200)
     xs = [float(i % 10) for i in range(1000)]  # ten distinct places, each stamped 100 times
@@ -238,8 +237,6 @@ def test_nan_geometry_gives_a_valid_document(tmp_path):
     render_page(tmp_path, pdf)
 
 
-needs_text = pytest.mark.skipif(not hasattr(core.Scene, "add_text"), reason="text methods missing")
-needs_math = pytest.mark.skipif(not hasattr(core.Scene, "add_math"), reason="math methods missing")
 
 
 def page_text(tmp_path, pdf):
@@ -267,7 +264,6 @@ def embedded_fonts(pdf):
     return fonts
 
 
-@needs_text
 def test_text_is_extractable_and_selectable(tmp_path):
     s = core.Scene(300, 100)
     s.add_text(10, 30, "Office AVATAR → fin", 14)
@@ -280,7 +276,6 @@ def test_text_is_extractable_and_selectable(tmp_path):
     render_page(tmp_path, pdf)
 
 
-@needs_text
 def test_embedded_subsets_hold_the_glyphs_used(tmp_path):
     from fontTools.ttLib import TTFont
 
@@ -304,7 +299,6 @@ def test_embedded_subsets_hold_the_glyphs_used(tmp_path):
     assert len(program) < len(core.body_font_bytes()) / 4
 
 
-@needs_math
 def test_math_formula_text_runs_are_extractable(tmp_path):
     from fontTools.ttLib import TTFont
 
@@ -319,7 +313,6 @@ def test_math_formula_text_runs_are_extractable(tmp_path):
     render_page(tmp_path, pdf)
 
 
-@pytest.mark.skipif(not hasattr(core.Scene, "to_png"), reason="raster renderer missing")
 def test_poppler_render_matches_our_png(tmp_path, scene):
     import numpy as np
 

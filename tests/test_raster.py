@@ -261,30 +261,28 @@ def test_banded_render_decodes_to_the_same_pixels_at_every_call():
 
 def test_add_path_during_render_is_refused_and_second_render_succeeds():
     scene = heavy_scene()
-    done = threading.Event()
+    borrowed, proceed = threading.Event(), threading.Event()
     results = {}
 
-    def render():
-        results["png"] = scene.to_png(dpi=400)
-        done.set()
+    class Dpi:
+        # Arguments are converted once the render holds its borrow: this one holds the render
+        # there until the main thread has tried the scene.
+        def __float__(self):
+            borrowed.set()
+            assert proceed.wait(timeout=60)
+            return 400.0
 
-    thread = threading.Thread(target=render)
+    thread = threading.Thread(target=lambda: results.setdefault("png", scene.to_png(dpi=Dpi())))
     thread.start()
-    refused = concurrent = None
-    still_running = False
-    while not done.is_set():
-        try:
-            scene.add_path([(0, 0), (1, 1)])
-        except RuntimeError as error:
-            refused = str(error)
-            concurrent = scene.to_png(dpi=10)
-            still_running = not done.is_set()
-            break
+    assert borrowed.wait(timeout=60)
+    with pytest.raises(RuntimeError, match="^Already borrowed$"):
+        scene.add_path([(0, 0), (1, 1)])
+    concurrent = scene.to_png(dpi=10)
+    proceed.set()
     thread.join()
-    assert refused == "Already borrowed"
-    assert still_running
     assert decode(concurrent).shape == (83, 111, 4)
     assert decode(results["png"]).shape == (3333, 4444, 4)
+    scene.add_path([(0, 0), (1, 1)])  # the borrow ended with the render
 
 
 def _render_in_child(queue):

@@ -160,8 +160,22 @@ def test_awkward_text_and_sizes_do_not_crash(scene, text, size):
     width = scene.measure_text(text, size)
     if text == "":
         assert width == 0 and math.copysign(1, width) < 0
-    assert isinstance(scene.missing_glyphs(text), list)
-    assert len(scene.font_vmetrics(size)) == 3
+    # Measures scale with the size (narrowed to f32, so 1e300 is infinite); the missing
+    # characters are the text's own.
+    scale = (size if abs(size) < 3.5e38 or not math.isfinite(size) else math.inf) / 12
+    if text:
+        assert_scaled(width, scene.measure_text(text, 12.0), scale)
+    for metric, at_12 in zip(scene.font_vmetrics(size), scene.font_vmetrics(12.0), strict=True):
+        assert_scaled(metric, at_12, scale)
+    assert set(scene.missing_glyphs(text)) <= set(text)
+
+
+def assert_scaled(value, at_12, scale):
+    expected = at_12 * scale
+    if math.isnan(expected) or at_12 == 0:
+        assert math.isnan(value) or value == expected, (value, expected)
+    else:
+        assert value == pytest.approx(expected, rel=1e-6)
 
 
 @pytest.mark.parametrize("method", ["add_text", "measure_text", "missing_glyphs"])

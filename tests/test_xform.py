@@ -1,9 +1,14 @@
 """Line, band and marker fast paths: argument handling and bad input through the Python surface."""
 
+import io
 import math
+import re
+from xml.etree import ElementTree
 
 import numpy as np
 import pytest
+from PIL import Image
+from pypdf import PdfReader
 
 import _veltrano_core as core
 
@@ -36,6 +41,25 @@ def colored(scene, xs, ys, colors, **kw):
     scene.add_markers_xform_colored(xs, ys, 1.0, 0.0, 1.0, 0.0, colors=colors, **kw)
 
 
+def assert_renders_cleanly(scene):
+    """Every backend writes a document its independent reader accepts, with no NaN or
+    infinity leaking into the numbers."""
+    png = Image.open(io.BytesIO(scene.to_png(dpi=72)))
+    assert png.size == (100, 100)
+    svg = scene.to_svg()
+    ElementTree.fromstring(svg)
+    assert not re.search(r"nan|inf", svg, re.IGNORECASE)
+    assert len(PdfReader(io.BytesIO(scene.to_pdf())).pages) == 1
+
+
+def build_all(scene, xs, ys):
+    line(scene, xs, ys)
+    band(scene, xs, ys, [y + 1 for y in ys])
+    markers(scene, xs, ys)
+    colored(scene, xs, ys, [RED] * len(ys))
+    return scene
+
+
 @pytest.mark.parametrize("xs", [
     np.linspace(0, 10, 1000),
     np.linspace(0, 10, 2000)[::2],                # strided: element-wise path
@@ -45,10 +69,10 @@ def colored(scene, xs, ys, colors, **kw):
 ])
 def test_array_kinds_are_accepted(scene, xs):
     ys = np.sin(np.arange(1000))
-    line(scene, xs, ys)
-    band(scene, xs, ys, ys + 1)
-    markers(scene, xs, ys)
-    colored(scene, xs, ys, [RED] * 1000)
+    build_all(scene, xs, ys)
+    # The same values as a list of floats draw the same document.
+    reference = build_all(core.Scene(100, 100), [float(x) for x in xs], ys.tolist())
+    assert scene.to_svg() == reference.to_svg()
 
 
 @pytest.mark.parametrize("kind", ["line", "band", "markers", "colored"])
@@ -68,6 +92,10 @@ def test_bad_data_never_raises(scene, kind, xs, ys):
         markers(scene, xs, ys, x_scale="symlog:0.5", edge_color=RED)
     else:
         colored(scene, xs, ys, [RED, (0, 0, 255, 128)])
+    assert_renders_cleanly(scene)
+    if not any(math.isfinite(x) for x in xs[:len(ys)]):
+        # Nothing finite to draw: the page is blank.
+        assert np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=72))).convert("RGB")).min() == 255
 
 
 @pytest.mark.parametrize("value", [0.0, -3.0, math.nan, math.inf])
@@ -78,12 +106,22 @@ def test_degenerate_sizes_and_widths_are_stored(scene, value):
         colored(scene, [1, 2], [1, 2], [RED, RED], marker=name, diameter=value,
                 edge_width=value)
     line(scene, [0, 1, 2], [0, 1, 0], stroke_width=value, simplify_threshold=value)
+    assert_renders_cleanly(scene)
+    if value == 0.0:
+        # Zero-sized marks and a zero-width line leave no ink.
+        assert np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=72))).convert("RGB")).min() == 255
 
 
 def test_unknown_names_are_not_errors(scene):
     line(scene, [1, 2, 3], [1, 2, 3], cap="Round", join="mitre", dash=[1.0],
          x_scale="LOG", y_scale="symlog:")
     markers(scene, [1], [1], marker="<", x_scale="", y_scale="logit:3")
+    # Each unknown name means its documented default.
+    fallback = core.Scene(100, 100)
+    line(fallback, [1, 2, 3], [1, 2, 3], cap="butt", join="round", x_scale="linear",
+         y_scale="symlog:1")
+    markers(fallback, [1], [1], marker="o", x_scale="linear", y_scale="linear")
+    assert scene.to_svg() == fallback.to_svg()
 
 
 @pytest.mark.parametrize("call, argument", [

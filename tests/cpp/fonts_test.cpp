@@ -283,22 +283,65 @@ TEST(Outline, GlyphOfLetterHasClosedContours) {
   EXPECT_TRUE(glyph_outline(font.get(), 65535).empty());
 }
 
+namespace {
+
+// What the font state answers, reduced to comparable values (a re-resolved face may come in a
+// new buffer, so its name, size and index stand for it).
+struct FontAnswers {
+  std::string regular, bold;
+  std::vector<std::pair<size_t, uint32_t>> body, math;
+  friend bool operator==(const FontAnswers&, const FontAnswers&) = default;
+};
+
+std::pair<size_t, uint32_t> identity(const core::FontData& f) {
+  return {f.bytes ? f.bytes->size() : 0, f.index};
+}
+
+FontAnswers ask_font_state() {
+  FontAnswers out{resolve_body(false, false).postscript_name,
+                  resolve_body(true, false).postscript_name, {}, {identity(font_for_kind("math"))}};
+  for (const auto& face : body_faces()) out.body.push_back(identity(face));
+  return out;
+}
+
+}  // namespace
+
 TEST(Resolution, ConcurrentUseIsConsistent) {
+  // A serial run under each combination the threads switch between.
+  std::vector<FontAnswers> serial;
+  for (const bool liberation : {false, true}) {
+    for (const MathFontset fontset : {MathFontset::Sans, MathFontset::Stix}) {
+      set_sans_serif(liberation ? std::vector<std::string>{"Liberation Sans"}
+                                : std::vector<std::string>{});
+      set_math_fontset(fontset);
+      serial.push_back(ask_font_state());
+    }
+  }
+  ASSERT_NE(serial[0].math, serial[1].math);
+  const std::vector<core::FontData> chain = fallback_faces();
+  ASSERT_FALSE(chain.empty());
+
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 6; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &serial, &chain] {
       for (int i = 0; i < 40; ++i) {
         if (t % 3 == 0) {
           set_sans_serif(i % 2 ? std::vector<std::string>{"Liberation Sans"}
                                : std::vector<std::string>{});
           set_math_fontset(i % 2 ? MathFontset::Stix : MathFontset::Sans);
         }
-        const auto face = resolve_body(i % 2 == 1, false);
-        const auto all = body_faces();
-        const auto math = font_for_kind("math");
-        if (!face.font.bytes || face.font.bytes->empty() || !all[3].bytes || !math.bytes ||
-            fallback_faces().empty()) {
+        // Settings change between the questions, so each answer must come from some serial
+        // run, not all from the same one.
+        const FontAnswers got = ask_font_state();
+        auto seen = [&](auto member) {
+          return std::any_of(serial.begin(), serial.end(),
+                             [&](const FontAnswers& s) { return s.*member == got.*member; });
+        };
+        if (!seen(&FontAnswers::regular) || !seen(&FontAnswers::bold) ||
+            !seen(&FontAnswers::body) || !seen(&FontAnswers::math) ||
+            fallback_faces().size() != chain.size() ||
+            fallback_faces().front().bytes != chain.front().bytes) {
           ++failures;
         }
       }

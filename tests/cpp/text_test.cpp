@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <tuple>
 
 #include "core/error.hpp"
 #include "fonts/builtin.hpp"
@@ -254,19 +256,49 @@ TEST(VMetrics, CacheIsEmptiedAfter64Buffers) {
   EXPECT_EQ(raw_vmetrics_cache_size(), 1u);
 }
 
+namespace {
+
+// What a call gave, reduced to what a caller sees: glyphs, positions and the face used (a
+// re-resolved face may come in a new buffer, so its size and index stand for it).
+struct ShapedSummary {
+  std::vector<std::tuple<uint16_t, float, float, uint32_t>> glyphs;
+  std::vector<std::pair<size_t, uint32_t>> faces;
+  std::array<float, 7> vmetrics{};
+  friend bool operator==(const ShapedSummary&, const ShapedSummary&) = default;
+};
+
+ShapedSummary shape_and_measure() {
+  ShapedSummary out;
+  const auto body = fonts::font_for_kind("body");
+  for (const auto& run : shape_with_fallback(body, fonts::fallback_faces(), "x\u21D2y", 12)) {
+    out.faces.emplace_back(run.font.bytes->size(), run.font.index);
+    for (const auto& g : run.glyphs) out.glyphs.emplace_back(g.glyph_id, g.x, g.advance, g.cluster);
+  }
+  out.vmetrics = font_vmetrics(body, 12);
+  return out;
+}
+
+}  // namespace
+
 TEST(Concurrency, ShapingMeasuringAndSwitchingFacesAtOnce) {
   const float expected = total_advance(shape_text(liberation(), "Thread safe \u21D2", 12));
+  // What a serial run gives under each of the two preference lists the threads switch between.
+  fonts::set_sans_serif({"No Such"});
+  const ShapedSummary fallback_body = shape_and_measure();
+  fonts::set_sans_serif({});
+  const ShapedSummary default_body = shape_and_measure();
+  ASSERT_FALSE(default_body.glyphs.empty());
+
   std::vector<std::thread> threads;
   std::atomic<int> wrong{0};
   for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([t, expected, &wrong] {
+    threads.emplace_back([t, expected, &wrong, &fallback_body, &default_body] {
       for (int i = 0; i < 30; ++i) {
         if (t == 0) fonts::set_sans_serif(i % 2 ? std::vector<std::string>{"No Such"}
                                                 : std::vector<std::string>{});
         if (total_advance(shape_text(liberation(), "Thread safe \u21D2", 12)) != expected) ++wrong;
-        const auto body = fonts::font_for_kind("body");
-        const auto runs = shape_with_fallback(body, fonts::fallback_faces(), "x\u21D2y", 12);
-        if (runs.empty() || font_vmetrics(body, 12)[0] <= 0) ++wrong;
+        const ShapedSummary got = shape_and_measure();
+        if (got != default_body && got != fallback_body) ++wrong;
         // New buffers every round keep the cache clearing itself.
         font_vmetrics(fonts::builtin_body_face({true, true}), 10);
       }
