@@ -12,6 +12,7 @@ VENV ?= .venv-$(PY_VERSION)
 BUILD ?= build-py$(PY_VERSION)
 endif
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 DIST ?= dist
 JOBS ?= $(shell nproc)
 VENV_PYTHON := $(CURDIR)/$(VENV)/bin/python
@@ -33,7 +34,7 @@ CMAKE_FLAGS := -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja -DVELTR
                -DPython_EXECUTABLE=$(VENV_PYTHON)
 PYTEST = $(VENV_PYTHON) -m pytest -q
 
-.PHONY: all deps build build-module test test-wheel test-asan demo bench dist dist-check fresh-check clean
+.PHONY: all deps build build-module test test-wheel test-asan test-tsan demo bench dist dist-check fresh-check clean
 
 all: build
 
@@ -106,6 +107,13 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 VELTRANO_SANITIZED=1 \
 	  PYTHONPATH=$(CURDIR)/$(ASAN_BUILD)/python $(PYTEST) tests
 
+# The C++ unit tests (worker pool, font state, concurrent shaping and renders) under
+# ThreadSanitizer; any report fails the run.
+test-tsan: deps
+	$(CMAKE) -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANO_TESTS=ON -DVELTRANO_TSAN=ON
+	$(CMAKE) --build $(TSAN_BUILD) -j $(JOBS) --target veltrano_cpp_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(CURDIR)/$(VENV)/bin/ctest --output-on-failure -j $(JOBS)
+
 demo: build-module
 	PYTHONPATH=$(CURDIR)/$(BUILD)/python $(VENV_PYTHON) examples/gallery.py out/
 
@@ -130,4 +138,4 @@ fresh-check: $(VENV)/.build-tools
 	PYTHON=$(VENV_PYTHON) sh packaging/fresh_check.sh
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(DIST) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(DIST) out
