@@ -1,6 +1,6 @@
 #include "layout/ticks.hpp"
 
-#include "layout/fixed_format.hpp"
+#include "core/fixed_decimal.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +71,7 @@ int label_decimals(double step) {
 }
 
 std::string tick_label(double value, int decimals) {
-  std::string text = format_fixed(value, decimals);
+  std::string text = core::format_fixed(value, decimals);
   // A small negative value that rounds to zero is labelled without a sign.
   if (text.starts_with("-0") &&
       text.find_first_not_of("0.", 1) == std::string::npos) {

@@ -4,7 +4,7 @@
 #include "python/interpreter_state.hpp"
 #include "python/result.hpp"
 
-#include "layout/fixed_format.hpp"
+#include "core/fixed_decimal.hpp"
 
 #include <new>
 #include <string>
@@ -70,7 +70,7 @@ PyObject* rect_y1(PyObject* self, void*) {
 PyObject* rect_repr(PyObject* self) {
   return guarded([&] {
     const auto& r = value_of<layout::Rect>(self);
-    using layout::format_fixed;
+    using core::format_fixed;
     const std::string text = "Rect(x=" + format_fixed(r.x, 2) + ", y=" + format_fixed(r.y, 2) +
                              ", w=" + format_fixed(r.w, 2) + ", h=" + format_fixed(r.h, 2) + ")";
     return to_str(text);

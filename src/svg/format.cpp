@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/fixed_decimal.hpp"
 #include "text/unicode.hpp"
 
 namespace veltrano::svg {
@@ -22,12 +23,7 @@ bool append_non_finite(std::string& out, double value) {
   return name != nullptr;
 }
 
-// Large enough for the fixed form of the largest double (309 integer digits) plus sign and
-// fraction.
-constexpr size_t number_buffer = max_fixed_chars;
-
-// Values below this many thousandths are formatted from an integer count of thousandths.
-constexpr double fast_fixed_limit = 1e12;
+constexpr size_t number_buffer = core::max_fixed_chars;
 
 template <class T, class... Format>
 void append_chars(std::string& out, T value, Format... format) {
@@ -40,36 +36,9 @@ constexpr char hex_digits[] = "0123456789abcdef";
 
 }  // namespace
 
-char* write_fixed(char* dst, double value) {
-  if (const char* name = non_finite_name(value)) {
-    while (*name != '\0') *dst++ = *name++;
-    return dst;
-  }
-  // Paths carry millions of coordinates, so the common case avoids the general conversion:
-  // scaled by 1000 the value is exact to within 2^-13 below fast_fixed_limit, which decides
-  // the rounding unless the fraction lies that close to one half; those cases, and large
-  // values, take the exactly rounded general conversion.
-  const double magnitude = std::fabs(value);
-  const double scaled = magnitude * 1000.0;
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;
-  if (!(scaled < fast_fixed_limit) || std::fabs(fraction - 0.5) < 1.0 / 4096) {
-    return std::to_chars(dst, dst + number_buffer, value, std::chars_format::fixed, 3).ptr;
-  }
-  if (std::signbit(value)) *dst++ = '-';
-  const auto thousandths = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  dst = std::to_chars(dst, dst + number_buffer, thousandths / 1000).ptr;
-  const auto decimals = static_cast<unsigned>(thousandths % 1000);
-  dst[0] = '.';
-  dst[1] = static_cast<char>('0' + decimals / 100);
-  dst[2] = static_cast<char>('0' + decimals / 10 % 10);
-  dst[3] = static_cast<char>('0' + decimals % 10);
-  return dst + 4;
-}
-
 void append_fixed(std::string& out, double value) {
-  char buffer[number_buffer];
-  out.append(buffer, write_fixed(buffer, value));
+  char buffer[core::max_fixed_chars];
+  out.append(buffer, core::write_fixed(buffer, value, 3));
 }
 
 void append_short(std::string& out, double value) {

@@ -14,9 +14,6 @@ namespace veltrano::svg {
 // Exactly three digits after the point, never an exponent: 1.5 → "1.500", -0.25 → "-0.250".
 void append_fixed(std::string& out, double value);
 
-// The fixed format written at `dst`, which has room for max_fixed_chars; returns the end.
-inline constexpr size_t max_fixed_chars = 330;
-char* write_fixed(char* dst, double value);
 
 // The shortest text that reads back to the same value, never an exponent, no fractional part
 // for whole numbers: 640 → "640", 10.5 → "10.5".

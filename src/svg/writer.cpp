@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/fixed_decimal.hpp"
 #include "core/image_size.hpp"
 #include "core/path_rules.hpp"
 #include "png/encode.hpp"
@@ -56,16 +57,16 @@ void opacity_attr(std::string& out, std::string_view name, uint8_t alpha) {
 void append_path_data(std::string& out, const core::Path& path) {
   static constexpr char letters[] = {'M', 'L', 'Q', 'C', 'Z'};
   // One segment at a time through a local buffer: the string grows once per segment.
-  char segment[1 + 3 * 2 * (max_fixed_chars + 1) + 1];
+  char segment[1 + 3 * 2 * (core::max_fixed_chars + 1) + 1];
   const size_t start = out.size();
   for (const core::PathSeg& seg : path) {
     char* end = segment;
     *end++ = letters[static_cast<size_t>(seg.kind)];
     if (seg.kind == core::SegKind::Close) *end++ = ' ';
     for (int i = 0; i < core::point_count(seg.kind); ++i) {
-      end = write_fixed(end, seg.pts[i].x);
+      end = core::write_fixed(end, seg.pts[i].x, 3);
       *end++ = ' ';
-      end = write_fixed(end, seg.pts[i].y);
+      end = core::write_fixed(end, seg.pts[i].y, 3);
       *end++ = ' ';
     }
     out.append(segment, end);

@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "layout/fixed_format.hpp"
+#include "core/error.hpp"
+#include "core/fixed_decimal.hpp"
 #include "layout/ticks.hpp"
 #include "layout/tracks.hpp"
 
@@ -57,13 +58,15 @@ TEST(RoundTo12Digits, RemovesProductNoise) {
 }
 
 TEST(FormatFixed, CorrectlyRoundedFromTheBinaryValue) {
-  EXPECT_EQ(format_fixed(2.5, 0), "2");
-  EXPECT_EQ(format_fixed(3.5, 0), "4");
-  EXPECT_EQ(format_fixed(0.125, 2), "0.12");
-  EXPECT_EQ(format_fixed(2.675, 2), "2.67");
-  EXPECT_EQ(format_fixed(-0.5, 2), "-0.50");
-  EXPECT_EQ(format_fixed(1e21, 1), "1000000000000000000000.0");
-  EXPECT_EQ(format_fixed(NAN, 2), "NaN");
-  EXPECT_EQ(format_fixed(-INFINITY, 2), "-inf");
-  EXPECT_EQ(format_fixed(-std::numeric_limits<double>::max(), 17).size(), 1 + 309 + 1 + 17u);
+  EXPECT_EQ(veltrano::core::format_fixed(2.5, 0), "2");
+  EXPECT_EQ(veltrano::core::format_fixed(3.5, 0), "4");
+  EXPECT_EQ(veltrano::core::format_fixed(0.125, 2), "0.12");
+  EXPECT_EQ(veltrano::core::format_fixed(2.675, 2), "2.67");
+  EXPECT_EQ(veltrano::core::format_fixed(-0.5, 2), "-0.50");
+  EXPECT_EQ(veltrano::core::format_fixed(1e21, 1), "1000000000000000000000.0");
+  EXPECT_EQ(veltrano::core::format_fixed(NAN, 2), "NaN");
+  EXPECT_EQ(veltrano::core::format_fixed(-INFINITY, 2), "-inf");
+  EXPECT_EQ(veltrano::core::format_fixed(-std::numeric_limits<double>::max(), 17).size(), 1 + 309 + 1 + 17u);
+  EXPECT_EQ(veltrano::core::format_fixed(0.0005, 3), "0.001");  // 0.0005 lies above one half
+  EXPECT_THROW(veltrano::core::format_fixed(1, 18), veltrano::InternalError);
 }

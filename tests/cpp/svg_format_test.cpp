@@ -7,6 +7,7 @@
 #include <vector>
 #include <string>
 
+#include "core/fixed_decimal.hpp"
 #include "svg/format.hpp"
 
 using namespace veltrano;
@@ -63,7 +64,7 @@ TEST(SvgFormat, FixedAgreesWithExactRoundingEverywhere) {
     values.push_back(std::nextafter(tie, 0.0));
   }
   for (const double v : values) {
-    char buffer[svg::max_fixed_chars];
+    char buffer[core::max_fixed_chars];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3).ptr;
     ASSERT_EQ(fixed(v), std::string(buffer, end)) << v;
   }
