@@ -221,6 +221,32 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
 }
 
 // Draws the nodes [begin, end) of the index that can reach the canvas, in order.
+// Every node but a group. Out of line: groups nest thousands deep, and their recursion
+// through draw_nodes must keep a small frame.
+[[gnu::noinline]] void draw_leaf(const Canvas& canvas, const RenderIndex& index,
+                                 const IndexedNode& at, const Mask* mask,
+                                 const RenderCache* cache) {
+  const core::Node& node = *at.node;
+  switch (node.kind()) {
+    case core::NodeKind::Path:
+      render_path(canvas, std::get<core::PathNode>(node.payload), at.transform, mask, cache);
+      break;
+    case core::NodeKind::Image:
+      render_image(canvas, std::get<core::ImageNode>(node.payload), at.transform, mask, cache);
+      break;
+    case core::NodeKind::Text:
+      draw_glyphs(canvas, index.glyphs(at), std::get<core::TextNode>(node.payload).color,
+                  at.transform, mask);
+      break;
+    case core::NodeKind::Markers:
+      render_markers(canvas, std::get<core::MarkersNode>(node.payload), at.transform, mask,
+                     cache);
+      break;
+    case core::NodeKind::Group:
+      break;
+  }
+}
+
 void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, size_t end,
                 const Mask* mask, const RenderCache* cache) {
   const auto nodes = index.nodes();
@@ -228,25 +254,10 @@ void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, si
     parallel::checkpoint();
     const IndexedNode& at = nodes[i];
     if (at.box.misses(canvas)) continue;
-    const core::Node& node = *at.node;
-    switch (node.kind()) {
-      case core::NodeKind::Path:
-        render_path(canvas, std::get<core::PathNode>(node.payload), at.transform, mask, cache);
-        break;
-      case core::NodeKind::Group:
-        render_group(canvas, index, at, mask, cache);
-        break;
-      case core::NodeKind::Image:
-        render_image(canvas, std::get<core::ImageNode>(node.payload), at.transform, mask, cache);
-        break;
-      case core::NodeKind::Text:
-        draw_glyphs(canvas, index.glyphs(at), std::get<core::TextNode>(node.payload).color,
-                    at.transform, mask);
-        break;
-      case core::NodeKind::Markers:
-        render_markers(canvas, std::get<core::MarkersNode>(node.payload), at.transform, mask,
-                       cache);
-        break;
+    if (at.node->kind() == core::NodeKind::Group) {
+      render_group(canvas, index, at, mask, cache);
+    } else {
+      draw_leaf(canvas, index, at, mask, cache);
     }
   }
 }

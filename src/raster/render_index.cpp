@@ -75,7 +75,30 @@ RenderIndex::RenderIndex(std::span<const core::Node> nodes, const Transform& tra
   for (const core::Node& node : nodes) add(node, transform);
 }
 
+// Groups nest thousands deep, so the recursion keeps a small frame: everything else is
+// boxed out of line.
 DeviceBox RenderIndex::add(const core::Node& node, const Transform& transform) {
+  const auto* group = std::get_if<core::Group>(&node.payload);
+  if (!group) return add_leaf(node, transform);
+  const size_t at = nodes_.size();
+  const Transform inner = compose(transform, to_transform(group->transform));
+  nodes_.push_back(IndexedNode{&node, inner});
+  DeviceBox box;
+  for (const core::Node& child : group->children) box.add(add(child, inner));
+  nodes_[at].box = clipped(box, *group, inner);
+  nodes_[at].end = uint32_t(nodes_.size());
+  return nodes_[at].box;
+}
+
+DeviceBox RenderIndex::clipped(const DeviceBox& box, const core::Group& group,
+                               const Transform& inner) {
+  if (!group.clip || !build_path(group.clip->path)) return box;
+  // A clip too far out to be rasterized is not applied, so it bounds nothing.
+  const DeviceBox clip = device_bounds(group.clip->path, inner);
+  return clip.within(kMaxDeviceCoordinate) ? box.intersected(clip.grown(2)) : box;
+}
+
+DeviceBox RenderIndex::add_leaf(const core::Node& node, const Transform& transform) {
   const size_t at = nodes_.size();
   nodes_.push_back(IndexedNode{&node, transform});
   DeviceBox box;
@@ -101,18 +124,8 @@ DeviceBox RenderIndex::add(const core::Node& node, const Transform& transform) {
     case core::NodeKind::Markers:
       box = markers_box(std::get<core::MarkersNode>(node.payload), transform);
       break;
-    case core::NodeKind::Group: {
-      const auto& group = std::get<core::Group>(node.payload);
-      const Transform inner = compose(transform, to_transform(group.transform));
-      nodes_[at].transform = inner;
-      for (const core::Node& child : group.children) box.add(add(child, inner));
-      if (group.clip && build_path(group.clip->path)) {
-        // A clip too far out to be rasterized is not applied, so it bounds nothing.
-        const DeviceBox clip = device_bounds(group.clip->path, inner);
-        if (clip.within(kMaxDeviceCoordinate)) box = box.intersected(clip.grown(2));
-      }
+    case core::NodeKind::Group:
       break;
-    }
   }
   nodes_[at].box = box;
   nodes_[at].end = uint32_t(nodes_.size());

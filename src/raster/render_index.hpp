@@ -38,6 +38,9 @@ class RenderIndex {
 
  private:
   DeviceBox add(const core::Node& node, const Transform& transform);
+  [[gnu::noinline]] DeviceBox add_leaf(const core::Node& node, const Transform& transform);
+  [[gnu::noinline]] static DeviceBox clipped(const DeviceBox& box, const core::Group& group,
+                                             const Transform& inner);
 
   GlyphOutlines outlines_;
   std::vector<IndexedNode> nodes_;
