@@ -13,13 +13,13 @@ namespace {
 // Values below this many thousandths are formatted from an integer count of thousandths.
 constexpr double fast_fixed_limit = 1e12;
 
+}  // namespace
+
 const char* non_finite_name(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   return nullptr;
 }
-
-}  // namespace
 
 char* write_fixed(char* dst, double value, int decimals) {
   if (const char* name = non_finite_name(value)) {

@@ -9,6 +9,9 @@ namespace veltrano::core {
 inline constexpr size_t max_fixed_chars = 330;
 inline constexpr int max_fixed_decimals = 17;
 
+// How NaN and the infinities are spelled in our number formats, or nullptr for a finite value.
+const char* non_finite_name(double value);
+
 // Fixed-point text with exactly `decimals` (0..17) digits after the point, correctly rounded
 // from the exact binary value (ties to even), never an exponent; NaN is "NaN", infinities
 // "inf" and "-inf". Written at `dst`, which has room for max_fixed_chars; returns the end.

@@ -11,14 +11,8 @@ namespace veltrano::svg {
 namespace {
 
 // Non-finite values have no decimal form; they are spelled the way our formats read them back.
-const char* non_finite_name(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  return nullptr;
-}
-
 bool append_non_finite(std::string& out, double value) {
-  const char* name = non_finite_name(value);
+  const char* name = core::non_finite_name(value);
   if (name != nullptr) out += name;
   return name != nullptr;
 }
