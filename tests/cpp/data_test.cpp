@@ -90,6 +90,11 @@ std::vector<double> mixed_values(size_t n, uint64_t seed, Pick pick) {
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+bool same_bytes(std::span<const double> a, const std::vector<double>& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) { return same_bits(x, y); });
+}
+
 }  // namespace
 
 TEST(Snapshot, CopiesAndScansLikeDataRange) {
@@ -102,9 +107,8 @@ TEST(Snapshot, CopiesAndScansLikeDataRange) {
       if (n > 10) values[n / 2] = zeros_only ? -0.0 : 0.0;
       const Snapshot scanned = Snapshot::copy(values, true);
       const Snapshot plain = Snapshot::copy(values, false);
-      ASSERT_EQ(scanned.values().size(), n);
-      EXPECT_EQ(std::memcmp(scanned.values().data(), values.data(), n * sizeof(double)), 0);
-      EXPECT_EQ(std::memcmp(plain.values().data(), values.data(), n * sizeof(double)), 0);
+      EXPECT_TRUE(same_bytes(scanned.values(), values));
+      EXPECT_TRUE(same_bytes(plain.values(), values));
       const auto expected = data_range(values);
       for (const auto& got : {scanned.finite_extent(), plain.finite_extent()}) {
         ASSERT_EQ(got.has_value(), expected.has_value()) << n;
@@ -124,9 +128,9 @@ TEST(Snapshot, LiveCopiesNeverShareMemory) {
     const Snapshot first = Snapshot::copy(a, false);
     const Snapshot second = Snapshot::copy(b, true);
     const Snapshot third = Snapshot::copy(a, true);
-    EXPECT_EQ(std::memcmp(first.values().data(), a.data(), a.size() * sizeof(double)), 0);
-    EXPECT_EQ(std::memcmp(second.values().data(), b.data(), b.size() * sizeof(double)), 0);
-    EXPECT_EQ(std::memcmp(third.values().data(), a.data(), a.size() * sizeof(double)), 0);
+    EXPECT_TRUE(same_bytes(first.values(), a));
+    EXPECT_TRUE(same_bytes(second.values(), b));
+    EXPECT_TRUE(same_bytes(third.values(), a));
   }
 }
 
