@@ -18,6 +18,10 @@ CHILD = textwrap.dedent("""
     import numpy as np
     import _veltrano_core as core
 
+    # A runner started in the background hands its children SIGINT ignored; Ctrl-C at a
+    # terminal reaches Python's own handler, so install that one.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+
     def dashed_line(scene, n, seed):
         xs = np.linspace(0.0, 1.0, n)
         ys = np.random.default_rng(seed).random(n)
