@@ -5,6 +5,7 @@ the pixel size of a given PNG array, so the three backends can be compared pixel
 """
 
 import io
+import os
 import shutil
 import subprocess
 
@@ -16,6 +17,12 @@ from PIL import Image
 def require(tool, package):
     if shutil.which(tool) is None:
         pytest.fail(f"{tool} is missing: install Debian's {package}")
+
+
+def run_reader(command):
+    """Runs an outside reader without the sanitizer runtime our own tests may preload."""
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    return subprocess.run(command, capture_output=True, text=True, timeout=120, env=env)
 
 
 def on_white(image):
@@ -34,9 +41,8 @@ def pdf_pixels(scene, tmp_path, like, name="scene"):
     height, width = like.shape[:2]
     source = tmp_path / f"{name}.pdf"
     source.write_bytes(scene.to_pdf())
-    done = subprocess.run(["pdftoppm", "-png", "-singlefile", "-scale-to-x", str(width),
-                           "-scale-to-y", str(height), str(source), str(tmp_path / name)],
-                          capture_output=True, text=True, timeout=120)
+    done = run_reader(["pdftoppm", "-png", "-singlefile", "-scale-to-x", str(width),
+                        "-scale-to-y", str(height), str(source), str(tmp_path / name)])
     assert done.returncode == 0, done.stderr
     return on_white(Image.open(tmp_path / f"{name}.png"))
 
@@ -47,8 +53,8 @@ def svg_pixels(scene, tmp_path, like, name="scene"):
     height, width = like.shape[:2]
     source, target = tmp_path / f"{name}.svg", tmp_path / f"{name}.png"
     source.write_text(scene.to_svg(), encoding="utf-8")
-    done = subprocess.run(["rsvg-convert", "-f", "png", "-w", str(width), "-h", str(height),
-                           "-o", str(target), str(source)], capture_output=True, text=True, timeout=120)
+    done = run_reader(["rsvg-convert", "-f", "png", "-w", str(width), "-h", str(height),
+                        "-o", str(target), str(source)])
     assert done.returncode == 0 and done.stderr == "", done.stderr
     return on_white(Image.open(target))
 
@@ -63,11 +69,10 @@ def chromium_pixels(scene, tmp_path, like, dpi, name="scene"):
     scale = dpi / 96.0  # device pixels per CSS pixel
     source, target = tmp_path / f"{name}.svg", tmp_path / f"{name}-chromium.png"
     source.write_text(scene.to_svg(), encoding="utf-8")
-    done = subprocess.run([browser, "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                           f"--force-device-scale-factor={scale}",
-                           f"--window-size={round(width / scale)},{round(height / scale)}",
-                           f"--screenshot={target}", source.as_uri()],
-                          capture_output=True, text=True, timeout=120)
+    done = run_reader([browser, "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                        f"--force-device-scale-factor={scale}",
+                        f"--window-size={round(width / scale)},{round(height / scale)}",
+                        f"--screenshot={target}", source.as_uri()])
     assert done.returncode == 0, done.stderr
     pixels = on_white(Image.open(target))
     assert pixels.shape == like.shape
@@ -79,8 +84,7 @@ def pdf_text(scene, tmp_path, name="scene"):
     require("pdftotext", "poppler-utils")
     source = tmp_path / f"{name}.pdf"
     source.write_bytes(scene.to_pdf())
-    done = subprocess.run(["pdftotext", "-enc", "UTF-8", str(source), "-"],
-                          capture_output=True, text=True, timeout=120)
+    done = run_reader(["pdftotext", "-enc", "UTF-8", str(source), "-"])
     assert done.returncode == 0, done.stderr
     return done.stdout
 
