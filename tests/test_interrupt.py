@@ -45,7 +45,7 @@ CHILD = textwrap.dedent("""
         "to_png": lambda: line.to_png(dpi=200),
         "scenes_to_gif": lambda: core.scenes_to_gif([frame] * 100, 1.0, 10),
         "gaussian_kde": lambda: core.gaussian_kde(samples, np.linspace(0, 1, 1_000_000), 0.1),
-        "retried_kde": lambda: core.gaussian_kde(small_samples, np.linspace(0, 1, 100_000), 0.1),
+        "retried_kde": lambda: core.gaussian_kde(small_samples, np.linspace(0, 1, 300_000), 0.1),
     }
 
     # A small banded render that uses the pool, before and after.
