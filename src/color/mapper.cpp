@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/cpu_dispatch.hpp"
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
 
@@ -100,7 +101,7 @@ const LogTable kLogTable;
 }  // namespace
 
 // The linear norm: the exact steps of entry(), four values at a time.
-__attribute__((target_clones("avx2", "default"))) static void linear_entries(
+VELTRANO_TARGET_CLONES("avx2", "default") static void linear_entries(
     const double* values, size_t n, double lo, double span, int16_t* out) {
   const size_t whole = n - n % 4;
   for (size_t i = 0; i < whole; i += 4) {
@@ -118,7 +119,7 @@ __attribute__((target_clones("avx2", "default"))) static void linear_entries(
 // from a position to its entry never decrease, so when t - d and t + d select the same entry,
 // the library's value selects it too. Other values (near an entry's edge, subnormal) are
 // returned as kUndecided for the caller to map one at a time.
-__attribute__((target_clones("avx2", "default"))) static void log_entries(
+VELTRANO_TARGET_CLONES("avx2", "default") static void log_entries(
     const double* values, size_t n, double lo, double span, int16_t* out) {
   const double twice_inverse_span = 2 / span;
   const size_t whole = n - n % 4;

@@ -2,6 +2,7 @@
 
 #include "data/guards.hpp"
 
+#include "core/cpu_dispatch.hpp"
 #include "core/error.hpp"
 #include "parallel/pool.hpp"
 
@@ -68,7 +69,7 @@ std::vector<uint64_t> count_in_pieces(size_t values, size_t tables, size_t entri
 // position modulo 4 (so that runs of equal bins do not serialise on one counter), and every
 // other value to the spare entry last + 1. With a positive finite w, (v - lo) / w is at least
 // 0 for every counted value, so clamping before truncating gives the same bin.
-__attribute__((target_clones("avx2", "default"))) void count_bins_plain(
+VELTRANO_TARGET_CLONES("avx2", "default") void count_bins_plain(
     const double* values, size_t size, double lo, double hi, double w, uint32_t last,
     std::array<uint32_t*, 4> tables) {
   const double t = last, s = last + 1.0;
@@ -158,7 +159,7 @@ struct GridCounter {
 
 // The plain form of GridCounter::count: points outside the box or not finite go to the spare
 // entry nx * ny, the others to their cell.
-__attribute__((target_clones("avx2", "default"))) void count_cells_plain(
+VELTRANO_TARGET_CLONES("avx2", "default") void count_cells_plain(
     const double* xs, const double* ys, size_t size, const GridCounter& g, uint32_t* table) {
   const Bounds2d& b = g.box;
   const double nx1 = static_cast<double>(g.nx), ny1 = static_cast<double>(g.ny);

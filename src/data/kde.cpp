@@ -1,5 +1,6 @@
 #include "data/kde.hpp"
 
+#include "core/cpu_dispatch.hpp"
 #include "parallel/pool.hpp"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ inline double exp_nonpositive(double x) {
 // block at a time so that they vectorise, and then added one by one. Wider vectors are used
 // where the processor has them; every element sees the same operations (no contraction into
 // fused multiply-adds), so the results do not depend on the processor.
-__attribute__((target_clones("avx512f", "avx2", "default"))) double kernel_sum(double x, std::span<const double> samples, double bw) {
+VELTRANO_TARGET_CLONES("avx512f", "avx2", "default") double kernel_sum(double x, std::span<const double> samples, double bw) {
   constexpr size_t kBlock = 256;
   std::array<double, kBlock> e;
   double sum = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include "core/cpu_dispatch.hpp"
 
 namespace veltrano::data {
 
@@ -43,7 +44,7 @@ using QuadMask = int64_t __attribute__((vector_size(32)));
 // candidates, as the running extent does; only zeros of both signs compare equal and differ,
 // so a zero bound takes the sign of the first qualifying zero in index order.
 template <bool PositiveOnly>
-__attribute__((target_clones("avx2", "default"))) std::optional<Extent> lane_extent(
+VELTRANO_TARGET_CLONES("avx2", "default") std::optional<Extent> lane_extent(
     std::span<const double> values) {
   // v - v is 0 for finite v and NaN for NaN and infinities.
   auto qualifies = [](double v) { return v - v == 0 && (!PositiveOnly || v > 0); };

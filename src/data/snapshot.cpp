@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 
+#include "core/cpu_dispatch.hpp"
 #include "parallel/pool.hpp"
 
 namespace veltrano::data {
@@ -79,7 +80,7 @@ using Quad = double __attribute__((vector_size(32)));
 
 // Copies n values and returns the extent of the finite ones (zeros of both signs compare
 // equal here; the caller settles their sign).
-__attribute__((target_clones("avx2", "default"))) ChunkExtent copy_scanning(const double* src,
+VELTRANO_TARGET_CLONES("avx2", "default") ChunkExtent copy_scanning(const double* src,
                                                                            double* dst, size_t n) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const Quad inf = {kInf, kInf, kInf, kInf};

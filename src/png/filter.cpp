@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include "core/cpu_dispatch.hpp"
 #include "parallel/pool.hpp"
 
 namespace veltrano::png {
@@ -109,7 +110,7 @@ uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
 
 // Row bytes [begin, end) filtered with `type`. One plain loop per filter, on pointers that
 // do not alias, so each vectorizes.
-__attribute__((target_clones("avx2", "default"))) void filter_row(
+VELTRANO_TARGET_CLONES("avx2", "default") void filter_row(
     uint8_t type, const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t begin,
     size_t end, uint8_t* __restrict dst) {
   size_t i = begin;

@@ -1,0 +1,10 @@
+#pragma once
+
+// Functions built for several instruction sets are picked by an ifunc resolver while the program
+// is being loaded, before a ThreadSanitizer runtime can take the resolver's instrumented calls;
+// such builds keep the portable version only.
+#if defined(__SANITIZE_THREAD__)
+#define VELTRANO_TARGET_CLONES(...)
+#else
+#define VELTRANO_TARGET_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
+#endif
