@@ -26,7 +26,6 @@ gallery_scaling: for every gallery figure, the median to_png time at 600 dpi ove
 at 150 dpi (16x the pixels); the worst figure's ratio, printed with its name. Target: 20.
 """
 
-import importlib.util
 import random
 import statistics
 import subprocess
@@ -44,7 +43,7 @@ PAGE_W, PAGE_H = 800.0, 600.0
 BLACK = (0, 0, 0, 255)
 GRID = (220, 220, 220, 255)
 SERIES = [(31, 119, 180, 255), (255, 127, 14, 255), (44, 160, 44, 255)]
-GALLERY = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
+EXAMPLES = Path(__file__).resolve().parent.parent / "examples"
 
 
 def body_font_file():
@@ -372,9 +371,9 @@ def median_seconds(fn, repeat=3):
 
 
 def gallery_worst_scaling():
-    spec = importlib.util.spec_from_file_location("gallery", GALLERY)
-    gallery = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gallery)
+    sys.path.insert(0, str(EXAMPLES))
+    import gallery
+
     ratios = {}
     for make in gallery.FIGURES:
         scene = make()

@@ -1,4 +1,3 @@
-import importlib.util
 import os
 import subprocess
 import sys
@@ -9,6 +8,9 @@ import pytest
 
 PROJECT_ROOT = Path(__file__).resolve().parents[1]
 
+# The gallery's figures double as busy test scenes: `import gallery` works in every test.
+sys.path.insert(0, str(PROJECT_ROOT / "examples"))
+
 
 @pytest.fixture(scope="session")
 def font_dir() -> Path:
@@ -18,11 +20,10 @@ def font_dir() -> Path:
 
 @pytest.fixture(scope="session")
 def gallery():
-    """The example gallery module (examples/gallery.py), loaded once."""
-    spec = importlib.util.spec_from_file_location("gallery", PROJECT_ROOT / "examples" / "gallery.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    """The example gallery module (examples/gallery.py)."""
+    import gallery
+
+    return gallery
 
 
 @pytest.fixture

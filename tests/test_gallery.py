@@ -1,15 +1,10 @@
 """The example gallery runs end to end and every file it writes opens in an independent reader."""
 
-import importlib.util
 import subprocess
 import xml.etree.ElementTree as ElementTree
-from pathlib import Path
 
 import pytest
 from PIL import Image
-
-GALLERY = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
-
 
 def open_image(path):
     with Image.open(path) as image:
@@ -35,10 +30,7 @@ def open_pdf(path):
 READERS = {".png": open_image, ".gif": open_image, ".svg": open_svg, ".pdf": open_pdf}
 
 
-def test_gallery_writes_readable_files(tmp_path):
-    loader_spec = importlib.util.spec_from_file_location("gallery", GALLERY)
-    gallery = importlib.util.module_from_spec(loader_spec)
-    loader_spec.loader.exec_module(gallery)
+def test_gallery_writes_readable_files(tmp_path, gallery):
     written = gallery.main(tmp_path)
     assert {p.suffix for p in written} >= {".png"}
     assert len(written) == len(gallery.FIGURES) * len(gallery.WRITERS) + 2 * len(gallery.ANIMATIONS)

@@ -10,7 +10,6 @@ and the commit that does so says why the pixels changed.
 """
 
 import hashlib
-import importlib.util
 import json
 import math
 import os
@@ -19,21 +18,12 @@ from pathlib import Path
 import pytest
 
 import _veltrano_core as core
+import gallery
 
 HERE = Path(__file__).resolve().parent
 HASH_FILE = HERE / "render_hashes.json"
 RECORDING = os.environ.get("VELTRANO_RECORD_HASHES") == "1"
 DPIS = (72, 150, 300, 600)
-
-
-def load_gallery():
-    spec = importlib.util.spec_from_file_location("gallery", HERE.parent / "examples" / "gallery.py")
-    gallery = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gallery)
-    return gallery
-
-
-GALLERY = load_gallery()
 
 
 def text_labels():
@@ -127,7 +117,7 @@ def math_labels():
 
 SCENES = {make.__name__: make for make in
           [text_labels, text_marks, images, nested_groups, markers, dashes, math_labels]}
-SCENES.update({f"gallery_{make.__name__}": make for make in GALLERY.FIGURES})
+SCENES.update({f"gallery_{make.__name__}": make for make in gallery.FIGURES})
 
 
 def digest(data: bytes) -> str:
@@ -145,7 +135,7 @@ def rendered_hashes():
             hashes[f"{name}.svg@{dpi}"] = digest(scene.to_svg(dpi=dpi).encode())
             hashes[f"{name}.pdf@{dpi}"] = digest(scene.to_pdf(dpi=dpi))
         hashes[f"{name}.pdf@tagged"] = digest(scene.to_pdf(tagged=True, title=name, alt=f"{name} figure"))
-    frames = GALLERY.travelling_wave()
+    frames = gallery.travelling_wave()
     hashes["animation_gif"] = digest(core.scenes_to_gif(frames, 100 / 72, 5))
     hashes["animation_apng"] = digest(core.scenes_to_apng(frames, 100.0, 1, 20))
     return hashes

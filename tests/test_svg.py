@@ -248,19 +248,7 @@ def test_filled_shapes_render_like_our_png(tmp_path):
     assert np.mean(difference > 24) < 0.02
 
 
-def load_gallery():
-    import importlib.util
-    from pathlib import Path
-
-    path = Path(__file__).resolve().parent.parent / "examples" / "gallery.py"
-    loader_spec = importlib.util.spec_from_file_location("gallery", path)
-    gallery = importlib.util.module_from_spec(loader_spec)
-    loader_spec.loader.exec_module(gallery)
-    return gallery
-
-
-def test_every_gallery_figure_renders_in_librsvg(tmp_path):
-    gallery = load_gallery()
+def test_every_gallery_figure_renders_in_librsvg(tmp_path, gallery):
     assert gallery.FIGURES
     for make in gallery.FIGURES:
         document = make().to_svg(dpi=100.0)
