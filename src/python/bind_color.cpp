@@ -254,8 +254,7 @@ const FunctionDef srgb_to_oklab_function{
      "\n"
      "Returns: (L, a, b) floats: L from 0 to 1, a and b roughly -0.4 to 0.4.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_oklab>};
 
 const FunctionDef oklab_to_srgb_function{
@@ -268,8 +267,7 @@ const FunctionDef oklab_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     to_rgb<color::oklab_to_srgb>};
 
 const FunctionDef srgb_to_oklch_function{
@@ -281,8 +279,7 @@ const FunctionDef srgb_to_oklch_function{
      "\n"
      "Returns: (L, C, h) floats: L from 0 to 1, chroma C >= 0, hue h in degrees.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_oklch>};
 
 const FunctionDef oklch_to_srgb_function{
@@ -295,8 +292,7 @@ const FunctionDef oklch_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."}, to_rgb<color::oklch_to_srgb>};
+     VELTRANO_DOC_RAISES_BAD_TRIPLE}, to_rgb<color::oklch_to_srgb>};
 
 const FunctionDef srgb_to_lab_function{
     {"srgb_to_lab", {{"rgb"}}, 
@@ -307,8 +303,7 @@ const FunctionDef srgb_to_lab_function{
      "\n"
      "Returns: (L*, a*, b*) floats, L* from 0 to 100.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_lab>};
 
 const FunctionDef lab_to_srgb_function{
@@ -321,8 +316,7 @@ const FunctionDef lab_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."}, to_rgb<color::lab_to_srgb>};
+     VELTRANO_DOC_RAISES_BAD_TRIPLE}, to_rgb<color::lab_to_srgb>};
 
 const FunctionDef srgb_to_xyz_function{
     {"srgb_to_xyz", {{"rgb"}}, 
@@ -333,8 +327,7 @@ const FunctionDef srgb_to_xyz_function{
      "\n"
      "Returns: (X, Y, Z) floats, Y from 0 to 1.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_xyz>};
 
 const FunctionDef xyz_to_srgb_function{
@@ -347,8 +340,7 @@ const FunctionDef xyz_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."}, to_rgb<color::xyz_to_srgb>};
+     VELTRANO_DOC_RAISES_BAD_TRIPLE}, to_rgb<color::xyz_to_srgb>};
 
 const FunctionDef srgb_to_linear_function{
     {"srgb_to_linear", {{"rgb"}}, 
@@ -359,8 +351,7 @@ const FunctionDef srgb_to_linear_function{
      "\n"
      "Returns: (r, g, b) floats from 0 to 1.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_linear>};
 
 const FunctionDef linear_to_srgb_function{
@@ -373,8 +364,7 @@ const FunctionDef linear_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     to_rgb<color::linear_to_srgb>};
 
 const FunctionDef srgb_to_cam16ucs_function{
@@ -388,8 +378,7 @@ const FunctionDef srgb_to_cam16ucs_function{
      "\n"
      "Returns: (J', M', h) floats, h in degrees.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     from_bytes<color::srgb_to_cam16ucs>};
 
 const FunctionDef cam16ucs_to_srgb_function{
@@ -402,8 +391,7 @@ const FunctionDef cam16ucs_to_srgb_function{
      "Returns: an (r, g, b) tuple of ints 0-255; out-of-gamut colours are clipped per "
      "channel.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     to_rgb<color::cam16ucs_to_srgb>};
 
 const FunctionDef cam16ucs_distance_function{
@@ -415,8 +403,7 @@ const FunctionDef cam16ucs_distance_function{
      "\n"
      "Returns: the distance as a float (0.0 for equal colours).\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a tuple without three entries."},
+     VELTRANO_DOC_RAISES_BAD_TRIPLE},
     cam16ucs_distance};
 
 const FunctionDef simulate_cvd_function{

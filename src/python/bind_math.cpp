@@ -76,9 +76,7 @@ const SceneMethodDef add_math_method{
      "\n"
      "Returns: None.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
-     "while the scene is being rendered.",
+     VELTRANO_DOC_RAISES_WHILE_RENDERED,
      "Scene"},
     add_math};
 

@@ -124,14 +124,11 @@ const SceneMethodDef add_band_xform_method{
      "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
      "  fill_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha.\n"
      "  swap_axes: put seq on the y axis and lo/hi on the x axis, for a vertical band.\n"
-     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
-     "\"logit\"; any other name is linear.\n"
+     VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
-     "while the scene is being rendered.",
+     VELTRANO_DOC_RAISES_WHILE_RENDERED,
      "Scene"},
     add_band_xform};
 
@@ -164,14 +161,11 @@ const SceneMethodDef add_line_xform_method{
      "  join: corners: \"miter\", \"round\" or \"bevel\"; any other name is round.\n"
      "  simplify: merge runs of nearly collinear points before drawing.\n"
      "  simplify_threshold: the width in points of the corridor points are merged within.\n"
-     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
-     "\"logit\"; any other name is linear.\n"
+     VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
-     "while the scene is being rendered.",
+     VELTRANO_DOC_RAISES_WHILE_RENDERED,
      "Scene"},
     add_line_xform};
 
@@ -199,14 +193,11 @@ const SceneMethodDef add_markers_xform_method{
      "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
      "premultiplied) alpha; None draws no outline.\n"
      "  edge_width: outline width in points.\n"
-     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
-     "\"logit\"; any other name is linear.\n"
+     VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
-     "while the scene is being rendered.",
+     VELTRANO_DOC_RAISES_WHILE_RENDERED,
      "Scene"},
     add_markers_xform};
 
@@ -235,14 +226,11 @@ const SceneMethodDef add_markers_xform_colored_method{
      "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
      "premultiplied) alpha; None draws no outline.\n"
      "  edge_width: outline width in points.\n"
-     "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or "
-     "\"logit\"; any other name is linear.\n"
+     VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "
-     "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "
-     "while the scene is being rendered.",
+     VELTRANO_DOC_RAISES_WHILE_RENDERED,
      "Scene"},
     add_markers_xform_colored};
 

@@ -23,4 +23,16 @@ struct SceneMethodDef {
 
 inline PyObject* none() { Py_RETURN_NONE; }
 
+// Docstring sentences that many functions share, spelled once so that they all say them alike.
+#define VELTRANO_DOC_AXIS_SCALES                                                                \
+  "  x_scale, y_scale: axis scales: \"linear\", \"log\", \"symlog\", \"symlog:<threshold>\" or " \
+  "\"logit\"; any other name is linear.\n"
+#define VELTRANO_DOC_RAISES_WHILE_RENDERED                                                      \
+  "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "      \
+  "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "     \
+  "while the scene is being rendered."
+#define VELTRANO_DOC_RAISES_BAD_TRIPLE                                                          \
+  "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "      \
+  "for a tuple without three entries."
+
 }  // namespace veltrano::py
