@@ -69,32 +69,43 @@ class BitReader {
 
 constexpr unsigned kMaxCodeBits = 15;
 
-// A canonical Huffman code as a table indexed by the next `bits` input bits. Each entry is
-// value << 5 | bits to consume, where the caller chooses each symbol's value (never 0) and
-// extra bits; 0 marks bit patterns no code starts with.
+// A canonical Huffman code. Codes of up to kTableBits bits are read through a table indexed
+// by the next kTableBits input bits, small enough to stay in the first-level cache; each entry
+// is value << 5 | bits to consume, where the caller chooses each symbol's value (never 0) and
+// extra bits. The rare longer codes are read a bit at a time from the code's counts.
 class HuffmanTable {
  public:
   template <class Entry>
   void build(std::span<const uint8_t> lengths, Entry entry) {
-    std::array<uint16_t, kMaxCodeBits + 1> count{};
-    bits_ = 1;
+    count_.fill(0);
+    unsigned longest = 1;
     for (uint8_t l : lengths) {
-      ++count[l];
-      bits_ = std::max<unsigned>(bits_, l);
+      ++count_[l];
+      longest = std::max<unsigned>(longest, l);
     }
-    count[0] = 0;
+    count_[0] = 0;
     std::array<uint32_t, kMaxCodeBits + 2> next{};
-    for (unsigned l = 1; l <= kMaxCodeBits; ++l) next[l + 1] = (next[l] + count[l]) << 1;
+    std::array<uint16_t, kMaxCodeBits + 2> first_index{};
+    for (unsigned l = 1; l <= kMaxCodeBits; ++l) {
+      next[l + 1] = (next[l] + count_[l]) << 1;
+      first_index[l + 1] = uint16_t(first_index[l] + count_[l]);
+    }
+    bits_ = std::min(longest, kTableBits);
     table_.assign(size_t{1} << bits_, 0);
+    by_length_.resize(lengths.size());
     for (size_t symbol = 0; symbol < lengths.size(); ++symbol) {
       const unsigned l = lengths[symbol];
       if (l == 0) continue;
       const unsigned code = next[l]++;
       if (code >= (1u << l)) malformed();  // oversubscribed
-      unsigned reversed = 0;
-      for (unsigned i = 0; i < l; ++i) reversed |= ((code >> i) & 1u) << (l - 1 - i);
       const uint16_t e = entry(unsigned(symbol), l);
-      for (size_t i = reversed; i < table_.size(); i += size_t{1} << l) table_[i] = e;
+      by_length_[first_index[l]++] = e;
+      if (l > bits_) {
+        // Every longer code starting with these bits is read the slow way.
+        table_[reverse(code >> (l - bits_), bits_)] = kLongCode;
+        continue;
+      }
+      for (size_t i = reverse(code, l); i < table_.size(); i += size_t{1} << l) table_[i] = e;
     }
     mask_ = (uint64_t{1} << bits_) - 1;
   }
@@ -102,13 +113,39 @@ class HuffmanTable {
   // The value of the entry the next bits select, its bits consumed; 0 for a pattern no
   // code starts with.
   unsigned decode(BitReader& in) const {
-    const uint16_t e = table_[in.peek() & mask_];
+    uint16_t e = table_[in.peek() & mask_];
+    if (e == kLongCode) [[unlikely]] e = long_code(in.peek());
     in.skip(e & 31);
     return e >> 5;
   }
 
  private:
+  static constexpr unsigned kTableBits = 10;
+  static constexpr uint16_t kLongCode = 0xFFFF;
+
+  static unsigned reverse(unsigned code, unsigned bits) {
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < bits; ++i) reversed |= ((code >> i) & 1u) << (bits - 1 - i);
+    return reversed;
+  }
+
+  // The entry of the code the bits start with, the codes of each length being consecutive
+  // numbers in canonical order; 0 for none.
+  uint16_t long_code(uint64_t bits) const {
+    unsigned code = 0, first = 0, index = 0;
+    for (unsigned l = 1; l <= kMaxCodeBits; ++l, bits >>= 1) {
+      code |= unsigned(bits & 1);
+      if (code - first < count_[l]) return by_length_[index + code - first];
+      index += count_[l];
+      first = (first + count_[l]) << 1;
+      code <<= 1;
+    }
+    return 0;
+  }
+
   std::vector<uint16_t> table_;
+  std::vector<uint16_t> by_length_;  // entries in canonical order: by length, then symbol
+  std::array<uint16_t, kMaxCodeBits + 1> count_{};
   unsigned bits_ = 1;
   uint64_t mask_ = 1;
 };

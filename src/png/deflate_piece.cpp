@@ -1,5 +1,6 @@
 #include "png/deflate_piece.hpp"
 
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -43,13 +44,18 @@ void end_as_sync_flush(std::vector<uint8_t>& stream, BitSpan final) {
 
 std::vector<uint8_t> deflate_piece(std::span<const uint8_t> data, bool last) {
   libdeflate_compressor* c = compressor();
-  std::vector<uint8_t> out(libdeflate_deflate_compress_bound(c, data.size()));
+  // The bound is larger than the input while pieces shrink many times over: the output goes
+  // to a buffer each thread keeps, and only its used part is copied out.
+  thread_local std::vector<uint8_t> scratch;
+  const size_t bound = libdeflate_deflate_compress_bound(c, data.size());
+  if (scratch.size() < bound) scratch.resize(bound);
   const size_t length =
-      libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size());
+      libdeflate_deflate_compress(c, data.data(), data.size(), scratch.data(), bound);
   if (length == 0) throw InternalError("deflate_piece: output larger than its bound");
-  out.resize(length);
+  std::vector<uint8_t> out;
+  out.reserve(length + 5);  // room for the empty stored block that ends a piece
+  out.assign(scratch.begin(), scratch.begin() + std::ptrdiff_t(length));
   if (!last) end_as_sync_flush(out, final_block(out));
-  out.shrink_to_fit();
   return out;
 }
 

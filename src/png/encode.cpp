@@ -53,7 +53,6 @@ size_t ZlibParts::size() const {
 
 ZlibParts frame_zlib(std::span<const uint8_t> pixels, size_t stride, uint32_t height) {
   if (pixels.size() != stride * height) throw InternalError("frame_zlib: rows do not fit the buffer");
-  const std::vector<uint8_t> types = choose_filters(pixels, stride, height);
   const size_t length = (stride + 1) * height;
   const size_t pieces = std::max<size_t>(1, (length + kPieceBytes - 1) / kPieceBytes);
   std::vector<Piece> deflated = parallel::map_collect(pieces, [&](size_t i) {
@@ -61,7 +60,7 @@ ZlibParts frame_zlib(std::span<const uint8_t> pixels, size_t stride, uint32_t he
     const size_t begin = i * kPieceBytes;
     const size_t end = std::min(length, begin + kPieceBytes);
     filtered.resize(kPieceBytes);
-    filtered_bytes(pixels, stride, types, begin, end, filtered.data());
+    filtered_bytes(pixels, stride, begin, end, filtered.data());
     const auto data = std::span(filtered).first(end - begin);
     const uLong adler = libdeflate_adler32(1, data.data(), data.size());
     return Piece{deflate_piece(data, i + 1 == pieces), adler, data.size()};

@@ -5,8 +5,6 @@
 
 #include <immintrin.h>
 
-#include "core/cpu_dispatch.hpp"
-#include "parallel/pool.hpp"
 
 namespace veltrano::png {
 
@@ -39,48 +37,90 @@ bool has_avx2() {
   return yes;
 }
 
-// |v| of each 16-bit lane's low byte read as signed.
-__attribute__((target("avx2"))) inline __m256i cost16(__m256i v) {
-  return _mm256_abs_epi16(_mm256_srai_epi16(_mm256_slli_epi16(v, 8), 8));
+// Byte-wise helpers on 32 unsigned bytes at a time.
+__attribute__((target("avx2"))) inline __m256i load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) inline __m256i widen(const uint8_t* p) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+__attribute__((target("avx2"))) inline __m256i abs_diff(__m256i p, __m256i q) {
+  return _mm256_or_si256(_mm256_subs_epu8(p, q), _mm256_subs_epu8(q, p));
 }
 
-// Adds the five filters' costs of bytes [4, end) to c, 16 bytes a step in 16-bit lanes, and
-// returns `end`, the first byte it left for the scalar loop. Every sum is exact, so the
-// choice is the scalar one.
+// All lanes set where p <= q.
+__attribute__((target("avx2"))) inline __m256i at_most(__m256i p, __m256i q) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(p, q), p);
+}
+
+// (a + b) >> 1: avg_epu8 rounds up, so odd sums give back their carry.
+__attribute__((target("avx2"))) inline __m256i floor_average(__m256i a, __m256i b) {
+  const __m256i odd = _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1));
+  return _mm256_sub_epi8(_mm256_avg_epu8(a, b), odd);
+}
+
+// The Paeth predictor without widening: pa = |b − d| and pb = |a − d| fit a byte, and
+// pc = |(b − d) + (a − d)| is |pa − pb| when the two differences have opposite signs, else
+// pa + pb, which saturating at 255 compares with pa and pb as the true sum does.
+__attribute__((target("avx2"))) inline __m256i paeth_predictor(__m256i a, __m256i b, __m256i d) {
+  const __m256i pa = abs_diff(b, d), pb = abs_diff(a, d);
+  const __m256i same_sign = _mm256_cmpeq_epi8(at_most(d, b), at_most(d, a));
+  const __m256i pc = _mm256_blendv_epi8(abs_diff(pa, pb), _mm256_adds_epu8(pa, pb), same_sign);
+  const __m256i use_a = _mm256_and_si256(at_most(pa, pb), at_most(pa, pc));
+  const __m256i b_or_d = _mm256_blendv_epi8(d, b, at_most(pb, pc));
+  return _mm256_blendv_epi8(b_or_d, a, use_a);
+}
+
+// Adds |v| of every byte of v read as signed to the four 64-bit lanes of sum.
+__attribute__((target("avx2"))) inline __m256i add_cost(__m256i sum, __m256i v) {
+  return _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_abs_epi8(v), _mm256_setzero_si256()));
+}
+
+__attribute__((target("avx2"))) inline uint64_t lanes_total(__m256i v) {
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// Adds the five filters' costs of bytes [4, end) to c, 32 bytes a step, and returns `end`,
+// the first byte it left for the scalar loop. Every sum is exact, so the choice is the
+// scalar one. Where a step's bytes equal their left, upper and upper-left neighbours (the
+// page's background), every filter but None gives zeros.
 __attribute__((target("avx2"))) size_t add_costs_avx2(const uint8_t* cur, const uint8_t* prev,
                                                       size_t n, uint64_t c[5]) {
-  // A lane gains at most 128 a step: 255 steps stay below the signed 16-bit limit that
-  // _mm256_madd_epi16 reads.
-  constexpr size_t kSteps = 255;
-  const __m256i ones = _mm256_set1_epi16(1);
+  __m256i none = _mm256_setzero_si256(), sub = none, up = none, average = none, paeth = none;
   size_t i = 4;
-  while (i + 16 <= n) {
-    __m256i acc[5] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
-                      _mm256_setzero_si256(), _mm256_setzero_si256()};
-    for (size_t step = 0; step < kSteps && i + 16 <= n; ++step, i += 16) {
-      const __m256i x = widen(cur + i), a = widen(cur + i - 4);
-      const __m256i b = widen(prev + i), d = widen(prev + i - 4);
-      const __m256i bd = _mm256_sub_epi16(b, d), ad = _mm256_sub_epi16(a, d);
-      const __m256i pa = _mm256_abs_epi16(bd), pb = _mm256_abs_epi16(ad);
-      const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(bd, ad));
-      const __m256i not_a = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
-      const __m256i b_or_d = _mm256_blendv_epi8(b, d, _mm256_cmpgt_epi16(pb, pc));
-      const __m256i predicted = _mm256_blendv_epi8(a, b_or_d, not_a);
-      acc[0] = _mm256_add_epi16(acc[0], cost16(x));
-      acc[1] = _mm256_add_epi16(acc[1], cost16(_mm256_sub_epi16(x, a)));
-      acc[2] = _mm256_add_epi16(acc[2], cost16(_mm256_sub_epi16(x, b)));
-      acc[3] = _mm256_add_epi16(acc[3], cost16(_mm256_sub_epi16(x, _mm256_srli_epi16(_mm256_add_epi16(a, b), 1))));
-      acc[4] = _mm256_add_epi16(acc[4], cost16(_mm256_sub_epi16(x, predicted)));
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = load32(cur + i), a = load32(cur + i - 4);
+    const __m256i b = load32(prev + i), d = load32(prev + i - 4);
+    none = add_cost(none, x);
+    const __m256i flat = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, a), _mm256_cmpeq_epi8(x, b)),
+                                          _mm256_cmpeq_epi8(a, d));
+    if (_mm256_movemask_epi8(flat) == -1) continue;
+    sub = add_cost(sub, _mm256_sub_epi8(x, a));
+    up = add_cost(up, _mm256_sub_epi8(x, b));
+    average = add_cost(average, _mm256_sub_epi8(x, floor_average(a, b)));
+    paeth = add_cost(paeth, _mm256_sub_epi8(x, paeth_predictor(a, b, d)));
+  }
+  c[0] += lanes_total(none), c[1] += lanes_total(sub), c[2] += lanes_total(up);
+  c[3] += lanes_total(average), c[4] += lanes_total(paeth);
+  return i;
+}
+
+// Writes bytes [begin, end) of row `cur` filtered with `type` (1 to 4), 32 a step, and
+// returns the first byte left for the scalar loop. Needs begin >= 4.
+__attribute__((target("avx2"))) size_t filter_row_avx2(uint8_t type, const uint8_t* cur,
+                                                       const uint8_t* prev, size_t begin,
+                                                       size_t end, uint8_t* dst) {
+  size_t i = begin;
+  for (; i + 32 <= end; i += 32, dst += 32) {
+    const __m256i x = load32(cur + i), a = load32(cur + i - 4), b = load32(prev + i);
+    __m256i predicted;
+    switch (type) {
+      case 1: predicted = a; break;
+      case 2: predicted = b; break;
+      case 3: predicted = floor_average(a, b); break;
+      default: predicted = paeth_predictor(a, b, load32(prev + i - 4)); break;
     }
-    for (int k = 0; k < 5; ++k) {
-      alignas(32) int32_t lanes[8];
-      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_madd_epi16(acc[k], ones));
-      for (int32_t v : lanes) c[k] += uint64_t(v);
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_sub_epi8(x, predicted));
   }
   return i;
 }
@@ -108,11 +148,9 @@ uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
   return uint8_t(std::min_element(c, c + 5) - c);
 }
 
-// Row bytes [begin, end) filtered with `type`. One plain loop per filter, on pointers that
-// do not alias, so each vectorizes.
-VELTRANO_TARGET_CLONES("avx2", "default") void filter_row(
-    uint8_t type, const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t begin,
-    size_t end, uint8_t* __restrict dst) {
+// Row bytes [begin, end) filtered with `type`.
+void filter_row(uint8_t type, const uint8_t* cur, const uint8_t* prev, size_t begin,
+                size_t end, uint8_t* dst) {
   size_t i = begin;
   for (; i < std::min<size_t>(end, 4); ++i) {
     const Filtered f = filter_byte(cur[i], 0, prev[i], 0);
@@ -120,52 +158,48 @@ VELTRANO_TARGET_CLONES("avx2", "default") void filter_row(
     *dst++ = values[type];
   }
   if (i >= end) return;
+  if (type != 0 && has_avx2()) {
+    const size_t from = filter_row_avx2(type, cur, prev, i, end, dst);
+    dst += from - i;
+    i = from;
+  }
+  // The rest one plain loop per filter, on pointers that do not alias, so each vectorizes.
   const size_t n = end - i;
-  const uint8_t* x = cur + i;
-  const uint8_t* a = cur + i - 4;
-  const uint8_t* b = prev + i;
-  const uint8_t* d = prev + i - 4;
+  const uint8_t* __restrict x = cur + i;
+  const uint8_t* __restrict a = cur + i - 4;
+  const uint8_t* __restrict b = prev + i;
+  const uint8_t* __restrict d = prev + i - 4;
+  uint8_t* __restrict out = dst;
   switch (type) {
-    case 0: std::copy(x, x + n, dst); break;
-    case 1: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - a[k]); break;
-    case 2: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - b[k]); break;
-    case 3: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - ((unsigned(a[k]) + b[k]) >> 1)); break;
-    default: for (size_t k = 0; k < n; ++k) dst[k] = uint8_t(x[k] - paeth(a[k], b[k], d[k])); break;
+    case 0: std::copy(x, x + n, out); break;
+    case 1: for (size_t k = 0; k < n; ++k) out[k] = uint8_t(x[k] - a[k]); break;
+    case 2: for (size_t k = 0; k < n; ++k) out[k] = uint8_t(x[k] - b[k]); break;
+    case 3: for (size_t k = 0; k < n; ++k) out[k] = uint8_t(x[k] - ((unsigned(a[k]) + b[k]) >> 1)); break;
+    default: for (size_t k = 0; k < n; ++k) out[k] = uint8_t(x[k] - paeth(a[k], b[k], d[k])); break;
   }
 }
 
 }  // namespace
 
-std::vector<uint8_t> choose_filters(std::span<const uint8_t> pixels, size_t stride,
-                                    uint32_t height) {
-  std::vector<uint8_t> types(height);
-  const std::vector<uint8_t> zero_row(stride, 0);
-  const size_t rows_per_chunk = std::max<size_t>(1, 65536 / (stride + 1));
-  parallel::for_ranges(height, rows_per_chunk, [&](size_t begin, size_t end) {
-    for (size_t y = begin; y < end; ++y) {
-      const uint8_t* cur = pixels.data() + y * stride;
-      types[y] = choose_filter(cur, y == 0 ? zero_row.data() : cur - stride, stride);
-    }
-  });
-  return types;
-}
-
-void filtered_bytes(std::span<const uint8_t> pixels, size_t stride,
-                    std::span<const uint8_t> types, size_t begin, size_t end, uint8_t* out) {
+void filtered_bytes(std::span<const uint8_t> pixels, size_t stride, size_t begin, size_t end,
+                    uint8_t* out) {
   const size_t row_bytes = stride + 1;
   std::vector<uint8_t> zero_row;
   for (size_t y = begin / row_bytes; begin < end; ++y) {
     const size_t row_start = y * row_bytes;
     size_t from = begin - row_start;
     const size_t to = std::min(end - row_start, row_bytes);
-    if (from == 0) {
-      *out++ = types[y];
-      from = 1;
-    }
     const uint8_t* cur = pixels.data() + y * stride;
     if (y == 0) zero_row.assign(stride, 0);
     const uint8_t* prev = y == 0 ? zero_row.data() : cur - stride;
-    filter_row(types[y], cur, prev, from - 1, to - 1, out);
+    // Chosen here, while the two rows are in cache for filtering; a row split between two
+    // pieces is chosen by both, alike.
+    const uint8_t type = choose_filter(cur, prev, stride);
+    if (from == 0) {
+      *out++ = type;
+      from = 1;
+    }
+    filter_row(type, cur, prev, from - 1, to - 1, out);
     out += to - from;
     begin = row_start + to;
   }

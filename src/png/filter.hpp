@@ -10,13 +10,9 @@
 
 namespace veltrano::png {
 
-// The filter type of every row: the one whose filtered bytes, read as signed, have the
-// lowest sum of magnitudes (the lowest type on a tie).
-std::vector<uint8_t> choose_filters(std::span<const uint8_t> pixels, size_t stride,
-                                    uint32_t height);
-
-// Bytes [begin, end) of the filtered stream of `pixels` under the row filter `types`.
-void filtered_bytes(std::span<const uint8_t> pixels, size_t stride,
-                    std::span<const uint8_t> types, size_t begin, size_t end, uint8_t* out);
+// Bytes [begin, end) of the filtered stream of `pixels`. Each row takes the filter whose
+// filtered bytes, read as signed, have the lowest sum of magnitudes (the lowest type on a tie).
+void filtered_bytes(std::span<const uint8_t> pixels, size_t stride, size_t begin, size_t end,
+                    uint8_t* out);
 
 }  // namespace veltrano::png

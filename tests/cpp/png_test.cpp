@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -171,6 +172,14 @@ TEST(FinalBlock, AgreesWithInflateOnEveryKindOfBlock) {
   const auto loud = noise(50'000, 9);
   mixed.insert(mixed.begin() + 120'000, loud.begin(), loud.end());
   inputs.push_back(mixed);
+  // Byte k half as frequent as byte k − 1: literal codes up to the 15-bit limit.
+  std::vector<uint8_t> skewed(400'000);
+  uint32_t seed = 11;
+  for (uint8_t& b : skewed) {
+    seed = seed * 1664525u + 1013904223u;
+    b = uint8_t(std::countr_zero((seed >> 8) | (1u << 24)));
+  }
+  inputs.push_back(skewed);
   for (size_t i = 0; i < inputs.size(); ++i) {
     const auto& input = inputs[i];
     std::vector<std::vector<uint8_t>> streams;
