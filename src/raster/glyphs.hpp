@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -19,51 +20,12 @@
 
 namespace veltrano::raster {
 
-// Builds the rasterizer path of one glyph outline: font units scaled by `scale`, y flipped
-// from the font's y-up into the page's y-down, placed at the pen origin (ox, oy).
-class GlyphPen {
- public:
-  GlyphPen(float ox, float oy, float scale) : ox_(ox), oy_(oy), scale_(scale) {}
-
-  void move_to(float x, float y);
-  void line_to(float x, float y);
-  void quad_to(float cx, float cy, float x, float y);
-  void cubic_to(float c1x, float c1y, float c2x, float c2y, float x, float y);
-  void close();
-
-  // The outline, or null when it has fewer than two elements (such as a space).
-  agg::path_storage* finished() { return elements_ >= 2 ? &path_ : nullptr; }
-
- private:
-  float px(float x) const { return ox_ + x * scale_; }
-  float py(float y) const { return oy_ - y * scale_; }
-  void drawn() {
-    ++elements_;
-    last_was_move_ = false;
-  }
-
-  agg::path_storage path_;
-  float ox_, oy_, scale_;
-  size_t elements_ = 0;
-  bool last_was_move_ = false;
-};
-
-// One glyph's outline in font units, y up, exactly as the font reader yields it, so that
-// replaying it into a pen builds the same path as reading the font again.
-class GlyphOutline {
- public:
-  enum class Verb : uint8_t { Move, Line, Quad, Cubic, Close };
-
-  void add(Verb verb, std::initializer_list<float> coords);
-  void replay(GlyphPen& pen) const;
-  bool empty() const { return verbs_.empty(); }
-  // The box of every outline point, control points included (empty for no points).
-  const DeviceBox& box() const { return box_; }
-
- private:
-  std::vector<Verb> verbs_;
-  std::vector<float> coords_;
-  DeviceBox box_;
+// One glyph's outline in font units, y up: the rasterizer path the shared path rules make of
+// what the font reader yields (none when they give nothing, as for a space), and the box of
+// every outline point, control points included (empty for no points).
+struct GlyphOutline {
+  std::optional<agg::path_storage> path;
+  DeviceBox box;
 };
 
 // The outlines one render reads, each (face, glyph) once, with the fonts from the process
