@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "png/deflate_blocks.hpp"
 #include "png/deflate_piece.hpp"
 #include "png/encode.hpp"
+#include "png/filter.hpp"
 
 using namespace veltrano;
 
@@ -236,6 +238,52 @@ TEST(DeflatePiece, PiecesCompressedApartInflateAsOneStream) {
   out.resize(out.size() - z.avail_out);
   inflateEnd(&z);
   EXPECT_TRUE(out == expected);
+}
+
+// The filter a row should take: the lowest sum of |filtered byte| read as signed, the
+// lowest type on a tie.
+uint8_t reference_filter(const uint8_t* cur, const uint8_t* prev, size_t stride) {
+  uint64_t cost[5] = {0, 0, 0, 0, 0};
+  for (size_t i = 0; i < stride; ++i) {
+    const int a = i >= 4 ? cur[i - 4] : 0, b = prev[i], c = i >= 4 ? prev[i - 4] : 0;
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    const int predicted[5] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+    for (int k = 0; k < 5; ++k) cost[k] += uint64_t(std::abs(int(int8_t(uint8_t(cur[i] - predicted[k])))));
+  }
+  return uint8_t(std::min_element(cost, cost + 5) - cost);
+}
+
+TEST(FilteredBytes, EveryRowTakesItsCheapestFilter) {
+  // Rows of background with a few marks, rows equal to the one above, noise, extreme bytes
+  // (0x80 filters to the largest magnitude) and gradients, at widths that leave every
+  // remainder of the 32-byte steps.
+  for (uint32_t width : {1u, 3u, 8u, 9u, 31u, 257u, 1000u}) {
+    const size_t stride = size_t{width} * 4, height = 40;
+    std::vector<uint8_t> pixels(stride * height, 255);
+    const std::vector<uint8_t> grain = noise(pixels.size(), width + 3);
+    for (size_t y = 0; y < height; ++y) {
+      uint8_t* row = &pixels[y * stride];
+      switch (y % 8) {
+        case 0: for (size_t x = 0; x < stride; x += 37) row[x] = grain[y * stride + x]; break;
+        case 1: std::copy(row - stride, row, row); break;
+        case 2: std::copy(&grain[y * stride], &grain[y * stride] + stride, row); break;
+        case 3: for (size_t x = 0; x < stride; ++x) row[x] = x % 3 ? 0x80 : 0x7F; break;
+        case 4: for (size_t x = 0; x < stride; ++x) row[x] = uint8_t(x / 4 + y); break;
+        case 5: for (size_t x = 0; x < stride; ++x) row[x] = uint8_t(grain[y * stride + x] / 16 + 120); break;
+        case 6: break;
+        default: for (size_t x = 0; x < stride; ++x) row[x] = uint8_t(255 - row[x - stride] / 2); break;
+      }
+    }
+    std::vector<uint8_t> filtered((stride + 1) * height);
+    png::filtered_bytes(pixels, stride, 0, filtered.size(), filtered.data());
+    const std::vector<uint8_t> zero(stride, 0);
+    for (size_t y = 0; y < height; ++y) {
+      const uint8_t* cur = &pixels[y * stride];
+      EXPECT_EQ(filtered[y * (stride + 1)], reference_filter(cur, y ? cur - stride : zero.data(), stride))
+          << "width " << width << " row " << y;
+    }
+    EXPECT_TRUE(unfilter(filtered, stride, height) == pixels) << width;
+  }
 }
 
 TEST(FrameZlib, PiecesSplitRowsAnywhereAndDecodeToTheInput) {
