@@ -9,7 +9,7 @@ import pytest
 SRC = Path(__file__).resolve().parent.parent / "src"
 
 # Bottom first; a library may link only those listed before it.
-LAYERS = ["core", "parallel", "fonts", "text", "math", "png", "gif", "layout", "projection",
+LAYERS = ["parallel", "core", "fonts", "text", "math", "png", "gif", "layout", "projection",
           "color", "data", "svg", "pdf", "raster"]
 WRITERS = {"raster", "svg", "pdf"}
 
