@@ -10,6 +10,18 @@
 
 namespace veltrano::raster {
 
+// How one render turns shapes into pixels. It travels with the render's canvases, so renders
+// on different threads may choose differently; renders for output keep the defaults, and
+// tests set the others to compare paths that must give the same pixels.
+struct Rasterization {
+  // Every shape through agg's sorted cell list, the path otherwise kept for canvases too large
+  // for the dense coverage grid.
+  bool cell_list_only = false;
+  // No box misses the canvas: every node and glyph is drawn in every band, and the rasterizer
+  // alone clips it.
+  bool cull_nothing = false;
+};
+
 // Rows [top, bottom) and columns [left, right) of a page raster: the whole page, one band of
 // a banded render, or the part of a band that a group's drawing can reach. Drawing uses page
 // coordinates everywhere and writes only the canvas's pixels, so a canvas receives exactly
@@ -21,10 +33,13 @@ struct Canvas {
   uint32_t top = 0, bottom = 0;
   uint32_t left = 0, right = std::numeric_limits<uint32_t>::max();  // right is capped at width
   size_t row_bytes = 0;  // between rows, when the pixels lie inside a wider raster
+  Rasterization rasterization;
 
   // The whole of a pixmap as a canvas.
-  static Canvas of(Pixmap& pixmap) {
-    return {pixmap.data.data(), pixmap.width, pixmap.height, 0, pixmap.height};
+  static Canvas of(Pixmap& pixmap, Rasterization rasterization = {}) {
+    Canvas c{pixmap.data.data(), pixmap.width, pixmap.height, 0, pixmap.height};
+    c.rasterization = rasterization;
+    return c;
   }
 
   uint32_t end_column() const { return std::min(right, width); }

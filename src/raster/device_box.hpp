@@ -1,21 +1,12 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include "raster/canvas.hpp"
 #include "raster/draw.hpp"
 
 namespace veltrano::raster {
-
-namespace detail {
-
-// For tests: while set, no box misses any canvas, so every node and glyph is drawn in every
-// band and the rasterizer alone clips it.
-inline std::atomic<bool> cull_nothing{false};
-
-}  // namespace detail
 
 // An axis-aligned box in device pixels that holds every pixel some geometry can touch.
 // Geometry with a coordinate that is not finite gets the unbounded box: it is drawn (and
@@ -79,7 +70,7 @@ struct DeviceBox {
   // wholly left of the canvas adds no coverage to its first column: its covers cancel row by
   // row.
   bool misses(const Canvas& canvas) const {
-    if (detail::cull_nothing.load(std::memory_order_relaxed)) return false;
+    if (canvas.rasterization.cull_nothing) return false;
     return empty() || y1 < double(canvas.top) || y0 > double(canvas.bottom) ||
            x1 < double(canvas.left) || x0 > double(canvas.end_column());
   }

@@ -1,7 +1,6 @@
 #include "raster/draw.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 #include <agg_conv_curve.h>
@@ -50,8 +49,6 @@ struct Scratch {
   thread_local Scratch s;
   return s;
 }
-
-std::atomic<bool> cell_list_only{false};
 
 // Outlines of millions of vertices take seconds; a call asked to stop notices within this many.
 constexpr unsigned kVerticesPerCheckpoint = 16384;
@@ -191,7 +188,7 @@ bool rasterize(Scratch& s, const Canvas& canvas, VertexSource& source, core::Fil
   const double clip_right = std::min<double>(canvas.width, kMaxDeviceExtent);
   const double clip_bottom = std::min<double>(canvas.page_height, kMaxDeviceExtent);
   const bool even_odd = rule == core::FillRule::EvenOdd;
-  if (!cell_list_only.load(std::memory_order_relaxed) &&
+  if (!canvas.rasterization.cell_list_only &&
       CoverageGrid::fits(canvas.columns(), canvas.rows())) {
     CoverageGrid& grid = s.grid;
     grid.begin(canvas.width, canvas.left, canvas.end_column(), canvas.top, canvas.bottom,
@@ -370,12 +367,6 @@ std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
   }
   return mask;
 }
-
-namespace detail {
-
-void draw_with_cell_list_only(bool on) { cell_list_only.store(on); }
-
-}  // namespace detail
 
 void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity) {
   const auto cover = static_cast<uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255));

@@ -65,12 +65,4 @@ void blend_layer(const Canvas& canvas, const Canvas& layer, float opacity);
 // a finite positive sum.
 bool dash_is_usable(const std::vector<float>& dash);
 
-namespace detail {
-
-// For tests: rasterize every shape through agg's sorted cell list, the path kept for
-// canvases too large for the dense coverage grid, so the two can be compared pixel for pixel.
-void draw_with_cell_list_only(bool on);
-
-}  // namespace detail
-
 }  // namespace veltrano::raster

@@ -114,7 +114,8 @@ void draw_marker_paths(const Canvas& canvas, const core::MarkersNode& node,
 std::optional<StampTiles> build_stamp_tiles(agg::path_storage& marker,
                                             std::optional<core::Color> fill,
                                             const core::Stroke* stroke, core::FillRule rule,
-                                            bool colored, const Transform& transform) {
+                                            bool colored, const Transform& transform,
+                                            Rasterization rasterization) {
   const Transform linear = linear_part(transform);
   const auto box = tile_box(marker, linear);
   if (!box) return std::nullopt;
@@ -132,12 +133,12 @@ std::optional<StampTiles> build_stamp_tiles(agg::path_storage& marker,
       Transform at = linear;
       at *= agg::trans_affine_translation(p / 8.0 - box->left, q / 8.0 - box->top);
       Pixmap tile = zeroed_tile(box->width, box->height);
-      const Canvas canvas = Canvas::of(tile);
+      const Canvas canvas = Canvas::of(tile, rasterization);
       if (paint) fill_path(canvas, marker, *paint, rule, at, nullptr);
       if (stroke != nullptr) {
         if (separate_stroke) {
           Pixmap stroke_tile = zeroed_tile(box->width, box->height);
-          stroke_path(Canvas::of(stroke_tile), marker, *stroke, at, nullptr);
+          stroke_path(Canvas::of(stroke_tile, rasterization), marker, *stroke, at, nullptr);
           tiles.stroke.push_back(std::move(stroke_tile));
         } else {
           stroke_path(canvas, marker, *stroke, at, nullptr);
@@ -195,19 +196,20 @@ void blit_tile(const Canvas& target, const Pixmap& tile, int64_t x, int64_t y, c
 namespace {
 
 std::optional<StampTiles> node_tiles(const core::MarkersNode& node, agg::path_storage& marker,
-                                     const Transform& transform) {
+                                     const Transform& transform, Rasterization rasterization) {
   return build_stamp_tiles(marker, node.fill, node.stroke ? &*node.stroke : nullptr,
-                           node.fill_rule, node.colors.has_value(), transform);
+                           node.fill_rule, node.colors.has_value(), transform, rasterization);
 }
 
 }  // namespace
 
 std::optional<StampTiles> stamp_tiles_of(const core::MarkersNode& node,
-                                         const Transform& transform) {
+                                         const Transform& transform,
+                                         Rasterization rasterization) {
   if (node.positions.size() < kMinStampedMarkers) return std::nullopt;
   auto marker = build_path(node.marker);
   if (!marker) return std::nullopt;
-  return node_tiles(node, *marker, transform);
+  return node_tiles(node, *marker, transform, rasterization);
 }
 
 void render_markers(const Canvas& canvas, const core::MarkersNode& node,
@@ -220,7 +222,7 @@ void render_markers(const Canvas& canvas, const core::MarkersNode& node,
     if (cache) {
       if (auto it = cache->stamps.find(&node); it != cache->stamps.end()) tiles = it->second.get();
     } else {
-      built = node_tiles(node, *marker, transform);
+      built = node_tiles(node, *marker, transform, canvas.rasterization);
       if (built) tiles = &*built;
     }
     if (tiles) {

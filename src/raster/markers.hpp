@@ -36,7 +36,8 @@ struct StampTiles {
 std::optional<StampTiles> build_stamp_tiles(agg::path_storage& marker,
                                             std::optional<core::Color> fill,
                                             const core::Stroke* stroke, core::FillRule rule,
-                                            bool colored, const Transform& transform);
+                                            bool colored, const Transform& transform,
+                                            Rasterization rasterization = {});
 
 // Integer source-over of a premultiplied tile with its top-left pixel at (x, y), clipped to
 // the canvas rows, through the mask, optionally recolored by a straight-alpha color.
@@ -45,7 +46,8 @@ void blit_tile(const Canvas& target, const Pixmap& tile, int64_t x, int64_t y, c
 
 // The stamps a render shares between its bands: for nodes of at least 64 positions whose
 // marker path can be built and fits a tile.
-std::optional<StampTiles> stamp_tiles_of(const core::MarkersNode& node, const Transform& transform);
+std::optional<StampTiles> stamp_tiles_of(const core::MarkersNode& node, const Transform& transform,
+                                         Rasterization rasterization);
 
 void render_markers(const Canvas& canvas, const core::MarkersNode& node,
                     const Transform& transform, const Mask* mask, const RenderCache* cache);

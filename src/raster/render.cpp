@@ -175,7 +175,7 @@ void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, si
 
 // The pixels of the canvas that the box holds, or none.
 std::optional<Canvas> part_within(const Canvas& canvas, const DeviceBox& box) {
-  if (detail::cull_nothing.load(std::memory_order_relaxed)) return canvas;
+  if (canvas.rasterization.cull_nothing) return canvas;
   if (box.misses(canvas)) return std::nullopt;
   auto clamp = [](double v, uint32_t lo, uint32_t hi) {
     return v <= lo ? lo : v >= hi ? hi : static_cast<uint32_t>(v);
@@ -308,11 +308,11 @@ uint64_t scene_work(std::span<const core::Node> nodes, const Transform& transfor
 }
 
 void build_render_cache(std::span<const core::Node> nodes, const Transform& transform,
-                        RenderCache& cache) {
+                        Rasterization rasterization, RenderCache& cache) {
   for (const core::Node& node : nodes) {
     if (const auto* group = std::get_if<core::Group>(&node.payload)) {
       build_render_cache(group->children, compose(transform, to_transform(group->transform)),
-                         cache);
+                         rasterization, cache);
     } else if (const auto* path = std::get_if<core::PathNode>(&node.payload)) {
       if (!thinnable_stroke(*path)) continue;
       if (auto line = thin_dense_polyline(path->path, transform)) {
@@ -325,7 +325,7 @@ void build_render_cache(std::span<const core::Node> nodes, const Transform& tran
             std::make_shared<const Pixmap>(std::move(*pixmap));
       }
     } else if (const auto* markers = std::get_if<core::MarkersNode>(&node.payload)) {
-      if (auto tiles = stamp_tiles_of(*markers, transform)) {
+      if (auto tiles = stamp_tiles_of(*markers, transform, rasterization)) {
         cache.stamps[markers] = std::make_shared<const StampTiles>(std::move(*tiles));
       }
     }
@@ -372,7 +372,7 @@ PixelSize raster_size(const core::Scene& scene, double scale) {
 }
 
 Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
-                     Banding banding) {
+                     Banding banding, Rasterization rasterization) {
   scale = usable_scale(scale);
   const auto [w, h] = raster_size(scene, scale);
   const uint8_t page_byte = transparent ? 0 : 255;
@@ -389,14 +389,15 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
 
   const RenderIndex index(scene.nodes, page);
   auto draw_rows = [&](uint32_t top, uint32_t bottom, const RenderCache* cache) {
-    const Canvas canvas{pixmap.data.data() + size_t{top} * pixmap.stride(), w, h, top, bottom};
+    Canvas canvas{pixmap.data.data() + size_t{top} * pixmap.stride(), w, h, top, bottom};
+    canvas.rasterization = rasterization;
     draw_nodes(canvas, index, 0, index.nodes().size(), nullptr, cache);
   };
   if (bands == 1) {
     draw_rows(0, h, nullptr);
   } else {
     RenderCache cache;
-    build_render_cache(scene.nodes, page, cache);
+    build_render_cache(scene.nodes, page, rasterization, cache);
     parallel::for_ranges(bands, 1, [&](size_t begin, size_t end) {
       for (size_t i = begin; i < end; ++i) {
         const uint32_t top = uint32_t(i) * rows;

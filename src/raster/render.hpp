@@ -25,16 +25,17 @@ PixelSize raster_size(const core::Scene& scene, double scale);
 
 // Renders the scene at `scale` device pixels per point into premultiplied RGBA8, on opaque
 // white or, if `transparent`, on transparent black. A non-positive or non-finite scale
-// renders at 1. Throws veltrano::Error for rasters above 4 GB.
+// renders at 1. Every band draws with `rasterization`. Throws veltrano::Error for rasters
+// above 4 GB.
 Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
-                     Banding banding = Banding::Automatic);
+                     Banding banding = Banding::Automatic, Rasterization rasterization = {});
 
 // The rendering cost estimate that decides whether a render is split into bands.
 uint64_t scene_work(std::span<const core::Node> nodes, const Transform& transform);
 
 // Fills `cache` with what the bands of one render share (see RenderCache).
 void build_render_cache(std::span<const core::Node> nodes, const Transform& transform,
-                        RenderCache& cache);
+                        Rasterization rasterization, RenderCache& cache);
 
 // Draws one node (groups recursively) under the accumulated transform and clip mask.
 void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,

@@ -18,14 +18,6 @@ using namespace veltrano::core;
 
 namespace {
 
-// Draws every node in every band while alive.
-struct CullNothing {
-  CullNothing() { raster::detail::cull_nothing.store(true); }
-  ~CullNothing() { raster::detail::cull_nothing.store(false); }
-  CullNothing(const CullNothing&) = delete;
-  CullNothing& operator=(const CullNothing&) = delete;
-};
-
 struct Random {
   std::mt19937 engine;
   double operator()(double lo, double hi) { return std::uniform_real_distribution(lo, hi)(engine); }
@@ -111,11 +103,8 @@ TEST(RenderIndex, SkippingWhatCannotReachABandChangesNoPixel) {
   for (unsigned seed = 1; seed <= 6; ++seed) {
     const Scene scene = reaching_scene(seed);
     for (double scale : {1.0, 2.7}) {
-      raster::Pixmap everything;
-      {
-        CullNothing all;
-        everything = raster::render_pixmap(scene, false, scale, raster::Banding::Always);
-      }
+      const raster::Pixmap everything = raster::render_pixmap(
+          scene, false, scale, raster::Banding::Always, {.cull_nothing = true});
       EXPECT_TRUE(raster::render_pixmap(scene, false, scale, raster::Banding::Always).data == everything.data)
           << "seed " << seed << " scale " << scale << " banded";
       EXPECT_TRUE(raster::render_pixmap(scene, false, scale, raster::Banding::OneBand).data == everything.data)
@@ -176,10 +165,10 @@ TEST(CoverageGrid, APartOfACanvasGetsThePixelsOfTheWholeCanvas) {
                                       LineJoin(round / 3 % 3));
     const raster::Transform t(0.9, 0.3, -0.2, 1.1, 5, -3);
     for (bool cell_list : {false, true}) {
-      raster::detail::draw_with_cell_list_only(cell_list);
       auto draw = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
         raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
-        const raster::Canvas canvas = raster::Canvas::of(pixmap).part(x0, y0, x1, y1);
+        const raster::Canvas canvas =
+            raster::Canvas::of(pixmap, {.cell_list_only = cell_list}).part(x0, y0, x1, y1);
         const auto mask = raster::clip_mask(canvas, path, rule, t, nullptr);
         raster::fill_path(canvas, path, color, rule, t, nullptr);
         raster::stroke_path(canvas, path, stroke, t, mask ? &*mask : nullptr);
@@ -198,6 +187,5 @@ TEST(CoverageGrid, APartOfACanvasGetsThePixelsOfTheWholeCanvas) {
         }
       }
     }
-    raster::detail::draw_with_cell_list_only(false);
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "core/builders.hpp"
 #include "core/error.hpp"
@@ -180,13 +181,7 @@ TEST(DenseLines, OtherPathsAreDrawnWhole) {
 
 namespace {
 
-// Renders through agg's sorted cell list while alive.
-struct CellListOnly {
-  CellListOnly() { raster::detail::draw_with_cell_list_only(true); }
-  ~CellListOnly() { raster::detail::draw_with_cell_list_only(false); }
-  CellListOnly(const CellListOnly&) = delete;
-  CellListOnly& operator=(const CellListOnly&) = delete;
-};
+constexpr raster::Rasterization kCellListOnly{.cell_list_only = true};
 
 // Where two renders of the same size differ, for the failure message.
 std::string first_difference(const raster::Pixmap& a, const raster::Pixmap& b) {
@@ -231,8 +226,8 @@ TEST(RenderPixmap, RandomStrokesMatchAcrossBandsAndRasterizers) {
     const raster::Pixmap one = raster::render_pixmap(scene, false, 1.5, raster::Banding::OneBand);
     const raster::Pixmap banded = raster::render_pixmap(scene, false, 1.5, raster::Banding::Always);
     EXPECT_TRUE(banded.data == one.data) << "round " << round;
-    CellListOnly agg;
-    EXPECT_TRUE(raster::render_pixmap(scene, false, 1.5, raster::Banding::Always).data == one.data)
+    EXPECT_TRUE(raster::render_pixmap(scene, false, 1.5, raster::Banding::Always, kCellListOnly).data ==
+                one.data)
         << "round " << round;
   }
 }
@@ -243,11 +238,8 @@ TEST(CoverageGrid, BusySceneMatchesTheCellList) {
     for (raster::Banding banding : {raster::Banding::OneBand, raster::Banding::Always}) {
       for (bool transparent : {false, true}) {
         const raster::Pixmap grid = raster::render_pixmap(scene, transparent, scale, banding);
-        raster::Pixmap cells;
-        {
-          CellListOnly agg;
-          cells = raster::render_pixmap(scene, transparent, scale, banding);
-        }
+        const raster::Pixmap cells =
+            raster::render_pixmap(scene, transparent, scale, banding, kCellListOnly);
         ASSERT_EQ(grid.data.size(), cells.data.size());
         EXPECT_TRUE(grid.data == cells.data)
             << "scale " << scale << " banded " << (banding == raster::Banding::Always)
@@ -292,9 +284,9 @@ TEST(CoverageGrid, RandomShapesAcrossTheCanvasEdgesMatchTheCellList) {
                                           : std::optional(std::vector<float>{5, 2, 1, 2}),
                                       LineCap(round % 3), LineJoin(round / 3 % 3));
     for (auto [top, bottom] : {std::pair<uint32_t, uint32_t>{0, kHeight}, {61, 93}}) {
-      auto draw = [&] {
+      auto draw = [&](raster::Rasterization rasterization) {
         raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
-        raster::Canvas canvas = raster::Canvas::of(pixmap);
+        raster::Canvas canvas = raster::Canvas::of(pixmap, rasterization);
         canvas.pixels = pixmap.data.data() + canvas.stride() * top;
         canvas.top = top;
         canvas.bottom = bottom;
@@ -305,9 +297,8 @@ TEST(CoverageGrid, RandomShapesAcrossTheCanvasEdgesMatchTheCellList) {
         if (mask) pixmap.data.insert(pixmap.data.end(), mask->coverage.begin(), mask->coverage.end());
         return pixmap.data;
       };
-      const std::vector<uint8_t> grid = draw();
-      CellListOnly agg;
-      EXPECT_TRUE(grid == draw()) << "round " << round << " rows " << top << ".." << bottom;
+      EXPECT_TRUE(draw({}) == draw(kCellListOnly))
+          << "round " << round << " rows " << top << ".." << bottom;
     }
   }
 }
@@ -326,19 +317,34 @@ TEST(CoverageGrid, AShapeWithUnusableCoordinatesLeavesNothingBehind) {
   square.line_to(70, 70);
   square.line_to(40, 70);
   square.close_polygon();
-  auto draw = [&] {
+  auto draw = [&](raster::Rasterization rasterization) {
     raster::Pixmap pixmap{80, 80, std::vector<uint8_t>(80 * 80 * 4, 0)};
-    const raster::Canvas canvas = raster::Canvas::of(pixmap);
+    const raster::Canvas canvas = raster::Canvas::of(pixmap, rasterization);
     raster::fill_path(canvas, broken, {255, 0, 0, 255}, FillRule::NonZero, raster::Transform(), nullptr);
     EXPECT_FALSE(raster::clip_mask(canvas, broken, FillRule::NonZero, raster::Transform(), nullptr));
     raster::fill_path(canvas, square, {0, 0, 255, 255}, FillRule::NonZero, raster::Transform(), nullptr);
     return pixmap.data;
   };
-  const std::vector<uint8_t> grid = draw();
+  const std::vector<uint8_t> grid = draw({});
   EXPECT_EQ(grid[(20 * 80 + 30) * 4], 0);      // inside the triangle: untouched
   EXPECT_EQ(grid[(50 * 80 + 50) * 4 + 2], 255);  // inside the square: blue
-  CellListOnly agg;
-  EXPECT_TRUE(grid == draw());
+  EXPECT_TRUE(grid == draw(kCellListOnly));
+}
+
+TEST(RenderPixmap, RendersAtOnceOnTwoThreadsEachUseTheirOwnRasterizer) {
+  const Scene scene = busy_scene();
+  const raster::Pixmap page = raster::render_pixmap(scene, false, 1.0, raster::Banding::Always);
+  auto render = [&](raster::Rasterization rasterization) {
+    for (int i = 0; i < 3; ++i) {
+      const raster::Pixmap again =
+          raster::render_pixmap(scene, false, 1.0, raster::Banding::Always, rasterization);
+      EXPECT_TRUE(again.data == page.data) << "cell list " << rasterization.cell_list_only
+                                           << " first difference at " << first_difference(again, page);
+    }
+  };
+  std::thread cells(render, kCellListOnly);
+  render({});
+  cells.join();
 }
 
 TEST(RenderPixmap, RefusesRastersAbove4GB) {
