@@ -7,6 +7,7 @@
 #include "core/fixed_decimal.hpp"
 #include "core/image_size.hpp"
 #include "core/path_rules.hpp"
+#include "core/walk.hpp"
 #include "png/encode.hpp"
 #include "svg/format.hpp"
 #include "text/clusters.hpp"
@@ -84,12 +85,6 @@ void path_data_attr(std::string& out, const core::Path& path) {
 // renderer leaves them out.
 bool finite_path(const core::Path& path) { return core::path_is_finite(path); }
 
-// A clip path the raster renderer can build; with any other the children are drawn unclipped.
-bool clips(const core::Path& path) {
-  core::NoPathSink sink;
-  return core::normalise_path(path, sink);
-}
-
 bool finite_f32(double v) { return std::isfinite(static_cast<float>(v)); }
 
 // A stroke the raster renderer draws; other widths draw no stroke.
@@ -141,36 +136,70 @@ void append_paint(std::string& out, const std::optional<core::Color>& fill,
   }
 }
 
-template <class Visit>
-void for_each_text(std::span<const core::Node> nodes, const Visit& visit) {
-  for (const core::Node& node : nodes) {
-    if (const auto* text = std::get_if<core::TextNode>(&node.payload)) {
-      visit(*text);
-    } else if (const auto* group = std::get_if<core::Group>(&node.payload)) {
-      for_each_text(group->children, visit);
-    }
+// Registers the font of every text run, in tree order: groups that draw nothing included.
+class FontCollector final : public core::SceneVisitor {
+ public:
+  FontCollector(FontList& fonts, std::string& style) : fonts_(fonts), style_(style) {}
+
+  void leaf(const core::Node& node, const core::Affine&) override {
+    const auto* text = std::get_if<core::TextNode>(&node.payload);
+    if (!text) return;
+    for (const core::GlyphRun& run : text->runs) add(run.font.bytes);
   }
-}
+  bool enter(const core::GroupEntry&) override { return true; }
+  void leave(const core::Group&) override {}
+
+ private:
+  void add(const core::SharedBytes& bytes) {
+    const void* identity = bytes.get();
+    if (identity == nullptr) return;
+    const bool known = std::any_of(fonts_.begin(), fonts_.end(),
+                                   [&](const FontEntry& e) { return e.identity == identity; });
+    if (known) return;
+    std::string family = numbered("VeltranoFont", fonts_.size());
+    style_ += "@font-face{font-family:'";
+    style_ += family;
+    style_ += "';src:url(data:font/ttf;base64,";
+    append_base64(style_, *bytes);
+    style_ += ") format('truetype');}\n";
+    fonts_.push_back({identity, std::move(family)});
+  }
+
+  FontList& fonts_;
+  std::string& style_;
+};
+
+// The state of one document being written: the body and the defs its elements refer to.
+class SvgWriter final : public core::SceneVisitor {
+ public:
+  SvgWriter(const FontList& fonts, double dpi) : fonts_(fonts), dpi_(dpi) {}
+
+  void leaf(const core::Node& node, const core::Affine& transform) override;
+  bool enter(const core::GroupEntry& entry) override;
+  void leave(const core::Group&) override { body_ += "</g>\n"; }
+
+  Content content() && { return {std::move(body_), std::move(defs_)}; }
+
+ private:
+  void render(const core::PathNode& node);
+  void render(const core::TextNode& node);
+  void render(const core::ImageNode& node, const core::Affine& transform);
+  void render(const core::MarkersNode& node);
+  const std::string* family_of(const core::FontData& font) const;
+
+  std::string body_;
+  std::string defs_;
+  const FontList& fonts_;
+  uint64_t next_clip_id_ = 0;
+  uint64_t next_marker_id_ = 0;
+  double dpi_;
+};
 
 }  // namespace
 
 void collect_fonts(std::span<const core::Node> roots, FontList& fonts, std::string& style) {
-  for_each_text(roots, [&](const core::TextNode& text) {
-    for (const core::GlyphRun& run : text.runs) {
-      const void* identity = run.font.bytes.get();
-      if (identity == nullptr) continue;
-      const bool known = std::any_of(fonts.begin(), fonts.end(),
-                                     [&](const FontEntry& e) { return e.identity == identity; });
-      if (known) continue;
-      std::string family = numbered("VeltranoFont", fonts.size());
-      style += "@font-face{font-family:'";
-      style += family;
-      style += "';src:url(data:font/ttf;base64,";
-      append_base64(style, *run.font.bytes);
-      style += ") format('truetype');}\n";
-      fonts.push_back({identity, std::move(family)});
-    }
-  });
+  FontCollector collector(fonts, style);
+  core::walk(roots, {}, collector);
 }
 
 std::string path_data(const core::Path& path) {
@@ -179,8 +208,14 @@ std::string path_data(const core::Path& path) {
   return out;
 }
 
-void SvgWriter::render_node(const core::Node& node) {
-  std::visit([this](const auto& payload) { render(payload); }, node.payload);
+void SvgWriter::leaf(const core::Node& node, const core::Affine& transform) {
+  switch (node.kind()) {
+    case core::NodeKind::Path: render(std::get<core::PathNode>(node.payload)); break;
+    case core::NodeKind::Text: render(std::get<core::TextNode>(node.payload)); break;
+    case core::NodeKind::Image: render(std::get<core::ImageNode>(node.payload), transform); break;
+    case core::NodeKind::Markers: render(std::get<core::MarkersNode>(node.payload)); break;
+    case core::NodeKind::Group: break;
+  }
 }
 
 void SvgWriter::render(const core::PathNode& node) {
@@ -313,7 +348,7 @@ void SvgWriter::render(const core::TextNode& node) {
   }
 }
 
-void SvgWriter::render(const core::ImageNode& node) {
+void SvgWriter::render(const core::ImageNode& node, const core::Affine& transform) {
   const core::ImageData& source = node.image;
   // A grid without pixels, or a buffer that does not match its size, has nothing to encode.
   if (!source.holds_pixels()) return;
@@ -325,7 +360,7 @@ void SvgWriter::render(const core::ImageNode& node) {
 
   std::optional<core::ImageData> resampled;
   if (const auto target =
-          core::embedded_image_size({source.width, source.height}, w, h, transform_, dpi_)) {
+          core::embedded_image_size({source.width, source.height}, w, h, transform, dpi_)) {
     resampled = source.resampled_to(target->width, target->height);
   }
   const core::ImageData* pixels = resampled ? &*resampled : &source;
@@ -376,15 +411,13 @@ void SvgWriter::render(const core::MarkersNode& node) {
   body_ += "</g>\n";
 }
 
-void SvgWriter::render(const core::Group& group) {
-  const core::Affine& g = group.transform;
+bool SvgWriter::enter(const core::GroupEntry& entry) {
   // The raster renderer draws nothing through a transform that is not finite.
-  if (!std::isfinite(g.a) || !std::isfinite(g.b) || !std::isfinite(g.c) || !std::isfinite(g.d) ||
-      !std::isfinite(g.e) || !std::isfinite(g.f)) {
-    return;
-  }
+  if (!entry.finite) return false;
+  const core::Group& group = entry.group;
+  const core::Affine& g = group.transform;
   body_ += "<g";
-  if (!(g == core::Affine{})) {  // NaN entries count as different
+  if (!(g == core::Affine{})) {
     open_attr(body_, "transform");
     body_ += "matrix(";
     for (const double v : {g.a, g.b, g.c, g.d, g.e}) {
@@ -395,14 +428,15 @@ void SvgWriter::render(const core::Group& group) {
     body_ += ")\"";
   }
   if (group.opacity < 1.0f) fixed_attr(body_, "opacity", group.opacity);
-  if (group.clip && clips(group.clip->path)) {
+  // A clip the path rules make nothing of leaves the children unclipped, as in the raster.
+  if (entry.clip) {
     const std::string id = numbered("clip", next_clip_id_++);
     defs_ += "<clipPath";
     attr(defs_, "id", id);
     attr(defs_, "clipPathUnits", "userSpaceOnUse");
     defs_ += "><path";
-    path_data_attr(defs_, group.clip->path);
-    if (group.clip->fill_rule == core::FillRule::EvenOdd) attr(defs_, "clip-rule", "evenodd");
+    path_data_attr(defs_, entry.clip->path);
+    if (entry.clip->fill_rule == core::FillRule::EvenOdd) attr(defs_, "clip-rule", "evenodd");
     defs_ += "/></clipPath>\n";
     open_attr(body_, "clip-path");
     body_ += "url(#";
@@ -410,25 +444,23 @@ void SvgWriter::render(const core::Group& group) {
     body_ += ")\"";
   }
   body_ += ">\n";
+  return true;
+}
 
-  const core::Affine outer = transform_;
-  transform_ = {outer.a * g.a + outer.c * g.b,     outer.b * g.a + outer.d * g.b,
-                outer.a * g.c + outer.c * g.d,     outer.b * g.c + outer.d * g.d,
-                outer.e + outer.a * g.e + outer.c * g.f, outer.f + outer.b * g.e + outer.d * g.f};
-  for (const core::Node& child : group.children) render_node(child);
-  transform_ = outer;
-  body_ += "</g>\n";
+Content write_content(std::span<const core::Node> nodes, const FontList& fonts, double dpi) {
+  SvgWriter writer(fonts, dpi);
+  core::walk(nodes, {}, writer);
+  return std::move(writer).content();
 }
 
 std::string to_svg(const core::Scene& scene, double dpi) {
   FontList fonts;
   std::string style;
   collect_fonts(scene.nodes, fonts, style);
-  SvgWriter writer(fonts, dpi);
-  for (const core::Node& node : scene.nodes) writer.render_node(node);
+  const Content content = write_content(scene.nodes, fonts, dpi);
 
   std::string doc;
-  doc.reserve(writer.body().size() + writer.defs().size() + style.size() + 512);
+  doc.reserve(content.body.size() + content.defs.size() + style.size() + 512);
   doc += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg";
   attr(doc, "xmlns", "http://www.w3.org/2000/svg");
   attr(doc, "xmlns:xlink", "http://www.w3.org/1999/xlink");
@@ -445,17 +477,17 @@ std::string to_svg(const core::Scene& scene, double dpi) {
   doc += ' ';
   append_short(doc, height);
   doc += "\">\n";
-  if (!style.empty() || !writer.defs().empty()) {
+  if (!style.empty() || !content.defs.empty()) {
     doc += "<defs>";
     if (!style.empty()) {
       doc += "<style>\n";
       doc += style;
       doc += "</style>";
     }
-    doc += writer.defs();
+    doc += content.defs;
     doc += "</defs>\n";
   }
-  doc += writer.body();
+  doc += content.body;
   doc += "</svg>\n";
   return doc;
 }

@@ -26,33 +26,15 @@ void collect_fonts(std::span<const core::Node> roots, FontList& fonts, std::stri
 // SVG path data: every coordinate in the fixed format, no trailing whitespace.
 std::string path_data(const core::Path& path);
 
-// The state of one document being written.
-class SvgWriter {
- public:
-  SvgWriter(const FontList& fonts, double dpi) : fonts_(fonts), dpi_(dpi) {}
-
-  // Appends the node's elements to the body and, for clips and marker outlines, to defs.
-  void render_node(const core::Node& node);
-
-  const std::string& body() const { return body_; }
-  const std::string& defs() const { return defs_; }
-
- private:
-  void render(const core::PathNode& node);
-  void render(const core::TextNode& node);
-  void render(const core::ImageNode& node);
-  void render(const core::MarkersNode& node);
-  void render(const core::Group& group);
-  const std::string* family_of(const core::FontData& font) const;
-
-  std::string body_;
-  std::string defs_;
-  const FontList& fonts_;
-  uint64_t next_clip_id_ = 0;
-  uint64_t next_marker_id_ = 0;
-  double dpi_;
-  core::Affine transform_;  // accumulated group transform, sizes embedded images
+// The elements of a document's body and the definitions they refer to (clips, marker
+// outlines).
+struct Content {
+  std::string body;
+  std::string defs;
 };
+
+// Writes `nodes` in drawing order, naming text fonts by their entries in `fonts`.
+Content write_content(std::span<const core::Node> nodes, const FontList& fonts, double dpi);
 
 // The complete document; `dpi` sets the resolution of embedded images (200 when not finite
 // and positive).

@@ -49,17 +49,12 @@ std::string between(const std::string& s, const std::string& start, const std::s
   return s.substr(a + start.size(), b - a - start.size());
 }
 
-// Renders nodes through a writer with no fonts: body and defs.
-struct Written {
-  std::string body, defs;
-};
-Written write(const std::vector<Node>& nodes, double dpi = 200) {
+// Writes nodes with the fonts they use registered: body and defs.
+svg::Content write(const std::vector<Node>& nodes, double dpi = 200) {
   svg::FontList fonts;
   std::string style;
   svg::collect_fonts(nodes, fonts, style);
-  svg::SvgWriter writer(fonts, dpi);
-  for (const Node& n : nodes) writer.render_node(n);
-  return {writer.body(), writer.defs()};
+  return svg::write_content(nodes, fonts, dpi);
 }
 
 core::FontData font_of(std::string_view bytes) {
@@ -281,10 +276,9 @@ TEST(SvgFonts, OneRulePerBufferIdentityInTreeOrder) {
 }
 
 TEST(SvgWriter, RunWithoutRegisteredFontFallsBackToSansSerif) {
-  svg::FontList none;
-  svg::SvgWriter writer(none, 200);
-  writer.render_node(text_node({run(font_of("x"), "x", {0})}));
-  EXPECT_NE(writer.body().find("font-family=\"'sans-serif', sans-serif\""), std::string::npos);
+  const Node text = text_node({run(font_of("x"), "x", {0})});
+  const svg::Content out = svg::write_content(std::span(&text, 1), {}, 200);
+  EXPECT_NE(out.body.find("font-family=\"'sans-serif', sans-serif\""), std::string::npos);
 }
 
 TEST(SvgWriter, ImagesEmbedResampledPng) {
