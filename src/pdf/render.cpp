@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "core/error.hpp"
 #include "core/image_size.hpp"
 #include "core/path_rules.hpp"
+#include "core/walk.hpp"
 #include "pdf/glyph_text.hpp"
 
 namespace veltrano::pdf {
@@ -116,10 +120,42 @@ std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run) {
   return records;
 }
 
-PdfRenderer::PdfRenderer(Document& document, double dpi) : doc_(document), dpi_(dpi) {}
+namespace {
 
-void PdfRenderer::render_node(const core::Node& node) {
-  std::visit([this](const auto& payload) { render(payload); }, node.payload);
+// Draws the nodes the walk hands it; groups become nested graphics states.
+class PdfRenderer final : public core::SceneVisitor {
+ public:
+  PdfRenderer(Document& document, double dpi) : doc_(document), dpi_(dpi) {}
+
+  void leaf(const core::Node& node, const core::Affine& transform) override;
+  bool enter(const core::GroupEntry& entry) override;
+  void leave(const core::Group&) override;
+
+ private:
+  void render(const core::PathNode& node);
+  void render(const core::TextNode& node);
+  void render(const core::ImageNode& node, const core::Affine& transform);
+  void render(const core::MarkersNode& node);
+  FontId font_for(const core::FontData& font);
+  ImageId embed(const core::ImageData& image, core::PixelSize size);
+
+  Document& doc_;
+  std::map<const void*, FontId> fonts_;
+  std::map<std::tuple<const void*, const void*, uint32_t, uint32_t>, ImageId> images_;
+  std::vector<int> group_pushes_;  // per entered group, the states it pushed
+  double dpi_;
+};
+
+}  // namespace
+
+void PdfRenderer::leaf(const core::Node& node, const core::Affine& transform) {
+  switch (node.kind()) {
+    case core::NodeKind::Path: render(std::get<core::PathNode>(node.payload)); break;
+    case core::NodeKind::Text: render(std::get<core::TextNode>(node.payload)); break;
+    case core::NodeKind::Image: render(std::get<core::ImageNode>(node.payload), transform); break;
+    case core::NodeKind::Markers: render(std::get<core::MarkersNode>(node.payload)); break;
+    case core::NodeKind::Group: break;
+  }
 }
 
 void PdfRenderer::render(const core::PathNode& node) {
@@ -151,7 +187,7 @@ void PdfRenderer::render(const core::TextNode& node) {
   }
 }
 
-void PdfRenderer::render(const core::ImageNode& node) {
+void PdfRenderer::render(const core::ImageNode& node, const core::Affine& transform) {
   const core::ImageData& image = node.image;
   const double x = std::min(node.x0, node.x1), w = std::max(node.x0, node.x1) - x;
   const double y = std::min(node.y0, node.y1), h = std::max(node.y0, node.y1) - y;
@@ -161,7 +197,7 @@ void PdfRenderer::render(const core::ImageNode& node) {
 
   // Sized exactly as the SVG writer sizes its embedded images.
   const core::PixelSize source{image.width, image.height};
-  const auto chosen = core::embedded_image_size(source, w, h, transform_, dpi_);
+  const auto chosen = core::embedded_image_size(source, w, h, transform, dpi_);
   const core::PixelSize size = chosen ? *chosen : source;
   // Images sharing pixels may differ in the field they resample from.
   const void* field = image.field ? image.field->values.get() : nullptr;
@@ -214,7 +250,8 @@ void PdfRenderer::render(const core::MarkersNode& node) {
   }
 }
 
-void PdfRenderer::render(const core::Group& group) {
+bool PdfRenderer::enter(const core::GroupEntry& entry) {
+  const core::Group& group = entry.group;
   int pushes = 0;
   const core::Affine& t = group.transform;
   if (!(t == core::Affine{})) {
@@ -222,9 +259,9 @@ void PdfRenderer::render(const core::Group& group) {
                          static_cast<float>(t.d), static_cast<float>(t.e), static_cast<float>(t.f)});
     ++pushes;
   }
-  if (group.clip) {
-    if (const auto clip = to_pdf_path(group.clip->path)) {
-      doc_.push_clip(*clip, group.clip->fill_rule);
+  if (entry.clip) {
+    if (const auto clip = to_pdf_path(entry.clip->path)) {
+      doc_.push_clip(*clip, entry.clip->fill_rule);
       ++pushes;
     }
   }
@@ -232,11 +269,13 @@ void PdfRenderer::render(const core::Group& group) {
     doc_.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
     ++pushes;
   }
-  const core::Affine saved = transform_;
-  transform_ = transform_.then_inside(t);
-  for (const core::Node& child : group.children) render_node(child);
-  transform_ = saved;
-  for (; pushes > 0; --pushes) doc_.pop();
+  group_pushes_.push_back(pushes);
+  return true;
+}
+
+void PdfRenderer::leave(const core::Group&) {
+  for (int pushes = group_pushes_.back(); pushes > 0; --pushes) doc_.pop();
+  group_pushes_.pop_back();
 }
 
 void render_into(Document& document, const core::Scene& scene, const std::optional<std::string>& alt,
@@ -250,7 +289,7 @@ void render_into(Document& document, const core::Scene& scene, const std::option
   document.start_page(width, height);
   PdfRenderer renderer(document, dpi);
   if (alt) document.start_tagged();
-  for (const core::Node& node : scene.nodes) renderer.render_node(node);
+  core::walk(scene.nodes, {}, renderer);
   if (alt) {
     document.end_tagged();
     document.set_figure_structure(*alt);

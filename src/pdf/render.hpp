@@ -1,20 +1,16 @@
 #pragma once
 
 // Draws a scene onto a PDF document: the conversions from scene values to the writer's values
-// and the recursive node renderer.
+// and the page of a whole scene.
 
-#include <map>
-#include <tuple>
 #include <optional>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/scene.hpp"
 #include "pdf/document.hpp"
 #include "pdf/types.hpp"
-#include "core/image_size.hpp"
 
 namespace veltrano::pdf {
 
@@ -26,27 +22,6 @@ Stroke to_pdf_stroke(const core::Stroke& stroke);
 
 // One record per glyph of the run, lengths in units of the run's size.
 std::vector<GlyphRecord> glyph_records(const core::GlyphRun& run);
-
-class PdfRenderer {
- public:
-  PdfRenderer(Document& document, double dpi);
-  void render_node(const core::Node& node);
-
- private:
-  void render(const core::PathNode& node);
-  void render(const core::TextNode& node);
-  void render(const core::ImageNode& node);
-  void render(const core::MarkersNode& node);
-  void render(const core::Group& group);
-  FontId font_for(const core::FontData& font);
-  ImageId embed(const core::ImageData& image, core::PixelSize size);
-
-  Document& doc_;
-  std::map<const void*, FontId> fonts_;
-  std::map<std::tuple<const void*, const void*, uint32_t, uint32_t>, ImageId> images_;
-  core::Affine transform_;
-  double dpi_;
-};
 
 // Draws the whole scene onto a new page. With `alt`, all content is one tagged Figure carrying
 // that alternate text. Throws Error for a page size that is not positive and finite.
