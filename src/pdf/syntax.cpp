@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text/unicode.hpp"
+#include "text/xml_escape.hpp"
 
 namespace veltrano::pdf {
 
@@ -117,20 +118,7 @@ void put_text_string(std::string& out, std::string_view utf8) {
 std::string xml_escape(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  text::for_each_char(utf8, [&](const text::CharAt& c) {
-    const char32_t cp = c.code;
-    switch (cp) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default:
-        if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') break;
-        if (cp == 0xFFFE || cp == 0xFFFF) break;
-        text::append_utf8(out, cp);
-    }
-  });
+  text::append_xml_escaped(out, utf8, text::Apostrophe::Entity);
   return out;
 }
 

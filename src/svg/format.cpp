@@ -55,22 +55,6 @@ void append_hex_color(std::string& out, core::Color color) {
 
 void append_opacity(std::string& out, uint8_t alpha) { append_fixed(out, alpha / 255.0); }
 
-void append_escaped(std::string& out, std::string_view utf8) {
-  // A malformed byte decodes alone as U+FFFD, which is written like any other character.
-  text::for_each_char(utf8, [&](const text::CharAt& c) {
-    switch (c.code) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (c.code < 0x20 && c.code != '\t' && c.code != '\n' && c.code != '\r') break;
-        if (c.code == 0xFFFE || c.code == 0xFFFF) break;
-        text::append_utf8(out, c.code);
-    }
-  });
-}
-
 void append_base64(std::string& out, std::span<const uint8_t> data) {
   static constexpr char alphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -26,12 +26,6 @@ void append_hex_color(std::string& out, core::Color color);
 // alpha / 255 in the fixed format.
 void append_opacity(std::string& out, uint8_t alpha);
 
-// Character data and attribute values: "&", "<", ">" and the double quote become entities,
-// everything else is copied. Bytes that are not well-formed UTF-8 become U+FFFD and the
-// characters XML 1.0 cannot carry at all (C0 controls other than tab, line feed and carriage
-// return, U+FFFE, U+FFFF) are dropped, so the document always parses.
-void append_escaped(std::string& out, std::string_view utf8);
-
 // RFC 4648 standard alphabet with "=" padding, no line breaks.
 void append_base64(std::string& out, std::span<const uint8_t> data);
 

@@ -12,6 +12,7 @@
 #include "svg/format.hpp"
 #include "text/clusters.hpp"
 #include "text/unicode.hpp"
+#include "text/xml_escape.hpp"
 
 namespace veltrano::svg {
 
@@ -289,7 +290,7 @@ void append_words(std::string& out, const core::TextNode& node, const core::Glyp
     fixed_attr(out, "x", node.x + (rtl ? pens[last.first + last.count] : pens[clusters[first].first]));
     fixed_attr(out, "y", node.y);
     out += '>';
-    append_escaped(out, text.substr(start_byte, end_byte - start_byte));
+    text::append_xml_escaped(out, text.substr(start_byte, end_byte - start_byte), text::Apostrophe::AsIs);
     out += "</tspan>";
     first = end;
   }
@@ -340,7 +341,7 @@ void SvgWriter::render(const core::TextNode& node) {
     attr(body_, "xml:space", "preserve");
     body_ += '>';
     if (per_glyph) {
-      append_escaped(body_, run.text);
+      text::append_xml_escaped(body_, run.text, text::Apostrophe::AsIs);
     } else {
       append_words(body_, node, run, rtl);
     }

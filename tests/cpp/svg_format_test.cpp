@@ -24,7 +24,6 @@ std::string formatted(void (*append)(std::string&, T), T value) {
 
 std::string fixed(double v) { return formatted<double>(svg::append_fixed, v); }
 std::string short_form(double v) { return formatted<double>(svg::append_short, v); }
-std::string escaped(std::string_view s) { return formatted<std::string_view>(svg::append_escaped, s); }
 
 std::string base64(std::string_view s) {
   std::string out;
@@ -83,14 +82,4 @@ TEST(SvgFormat, Base64MatchesTheStandardVectors) {
   EXPECT_EQ(base64("foo"), "Zm9v");
   EXPECT_EQ(base64("foobar"), "Zm9vYmFy");
   EXPECT_EQ(base64("\xff\xfe\xfd"), "//79");
-}
-
-TEST(SvgFormat, EscapingKeepsDocumentsWellFormed) {
-  EXPECT_EQ(escaped("a < b & \"c\" > d's"), "a &lt; b &amp; &quot;c&quot; &gt; d's");
-  EXPECT_EQ(escaped("\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80"), "\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80");
-  EXPECT_EQ(escaped("tab\there\nnul\x01\x1f!"), "tab\there\nnul!");
-  EXPECT_EQ(escaped("bad\xff|\xC0\xAF|\xED\xA0\x80|\xE2\x82"),
-            "bad\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|"
-            "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(escaped("\xEF\xBF\xBE\xEF\xBF\xBF"), "");  // U+FFFE and U+FFFF are not XML characters
 }

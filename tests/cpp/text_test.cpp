@@ -15,6 +15,7 @@
 #include "text/shape.hpp"
 #include "text/unicode.hpp"
 #include "text/vmetrics.hpp"
+#include "text/xml_escape.hpp"
 
 using namespace veltrano;
 using namespace veltrano::text;
@@ -335,4 +336,25 @@ TEST(GlyphClusters, FollowTheGlyphsInEitherDirection) {
     EXPECT_EQ(glyphs, run.glyphs.size()) << c.text;
     EXPECT_EQ(ranges, c.ranges) << c.text;
   }
+}
+
+namespace {
+
+std::string escaped(std::string_view s, text::Apostrophe apostrophe = text::Apostrophe::AsIs) {
+  std::string out;
+  text::append_xml_escaped(out, s, apostrophe);
+  return out;
+}
+
+}  // namespace
+
+TEST(XmlEscaped, KeepsDocumentsWellFormed) {
+  EXPECT_EQ(escaped("a < b & \"c\" > d's"), "a &lt; b &amp; &quot;c&quot; &gt; d's");
+  EXPECT_EQ(escaped("d's", text::Apostrophe::Entity), "d&apos;s");
+  EXPECT_EQ(escaped("\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80"), "\xCE\xB1\xE2\x82\xAC\xF0\x9F\x98\x80");
+  EXPECT_EQ(escaped("tab\there\nnul\x01\x1f!"), "tab\there\nnul!");
+  EXPECT_EQ(escaped("bad\xff|\xC0\xAF|\xED\xA0\x80|\xE2\x82"),
+            "bad\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD|"
+            "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(escaped("\xEF\xBF\xBE\xEF\xBF\xBF"), "");  // U+FFFE and U+FFFF are not XML characters
 }
