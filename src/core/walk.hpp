@@ -4,6 +4,8 @@
 // the writers share, so they compose group transforms and read group clips alike.
 
 #include <span>
+#include <type_traits>
+#include <variant>
 
 #include "core/scene.hpp"
 
@@ -31,5 +33,17 @@ class SceneVisitor {
 // Visits `nodes` and their descendants in drawing order under `transform`. Groups nest
 // thousands deep, so the walk keeps its own stack rather than recursing.
 void walk(std::span<const Node> nodes, const Affine& transform, SceneVisitor& visitor);
+
+// Calls `draw(payload, transform)` with the payload of a node that is not a group: how a
+// visitor's leaf hands each kind of node to its own overload.
+template <class Draw>
+void draw_payload(const Node& node, const Affine& transform, Draw&& draw) {
+  std::visit(
+      [&](const auto& payload) {
+        using Payload = std::decay_t<decltype(payload)>;
+        if constexpr (!std::is_same_v<Payload, Group>) draw(payload, transform);
+      },
+      node.payload);
+}
 
 }  // namespace veltrano::core

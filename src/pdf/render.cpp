@@ -127,15 +127,18 @@ class PdfRenderer final : public core::SceneVisitor {
  public:
   PdfRenderer(Document& document, double dpi) : doc_(document), dpi_(dpi) {}
 
-  void leaf(const core::Node& node, const core::Affine& transform) override;
+  void leaf(const core::Node& node, const core::Affine& transform) override {
+    core::draw_payload(node, transform,
+                       [this](const auto& payload, const core::Affine& t) { render(payload, t); });
+  }
   bool enter(const core::GroupEntry& entry) override;
   void leave(const core::Group&) override;
 
  private:
-  void render(const core::PathNode& node);
-  void render(const core::TextNode& node);
+  void render(const core::PathNode& node, const core::Affine&);
+  void render(const core::TextNode& node, const core::Affine&);
   void render(const core::ImageNode& node, const core::Affine& transform);
-  void render(const core::MarkersNode& node);
+  void render(const core::MarkersNode& node, const core::Affine&);
   FontId font_for(const core::FontData& font);
   ImageId embed(const core::ImageData& image, core::PixelSize size);
 
@@ -148,17 +151,7 @@ class PdfRenderer final : public core::SceneVisitor {
 
 }  // namespace
 
-void PdfRenderer::leaf(const core::Node& node, const core::Affine& transform) {
-  switch (node.kind()) {
-    case core::NodeKind::Path: render(std::get<core::PathNode>(node.payload)); break;
-    case core::NodeKind::Text: render(std::get<core::TextNode>(node.payload)); break;
-    case core::NodeKind::Image: render(std::get<core::ImageNode>(node.payload), transform); break;
-    case core::NodeKind::Markers: render(std::get<core::MarkersNode>(node.payload)); break;
-    case core::NodeKind::Group: break;
-  }
-}
-
-void PdfRenderer::render(const core::PathNode& node) {
+void PdfRenderer::render(const core::PathNode& node, const core::Affine&) {
   const auto path = to_pdf_path(node.path);
   if (!path) return;
   doc_.set_fill(node.fill ? std::optional(to_pdf_fill(*node.fill, node.fill_rule)) : std::nullopt);
@@ -175,7 +168,7 @@ FontId PdfRenderer::font_for(const core::FontData& font) {
   return *id;
 }
 
-void PdfRenderer::render(const core::TextNode& node) {
+void PdfRenderer::render(const core::TextNode& node, const core::Affine&) {
   for (const core::GlyphRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
     const FontId font = font_for(run.font);
@@ -223,7 +216,7 @@ ImageId PdfRenderer::embed(const core::ImageData& image, core::PixelSize size) {
   return doc_.create_image(*image.rgba, image.width, image.height);
 }
 
-void PdfRenderer::render(const core::MarkersNode& node) {
+void PdfRenderer::render(const core::MarkersNode& node, const core::Affine&) {
   const auto path = to_pdf_path(node.marker);
   if (!path || node.positions.empty()) return;
   const auto stroke = optional_stroke(node.stroke);

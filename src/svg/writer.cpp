@@ -175,17 +175,20 @@ class SvgWriter final : public core::SceneVisitor {
  public:
   SvgWriter(const FontList& fonts, double dpi) : fonts_(fonts), dpi_(dpi) {}
 
-  void leaf(const core::Node& node, const core::Affine& transform) override;
+  void leaf(const core::Node& node, const core::Affine& transform) override {
+    core::draw_payload(node, transform,
+                       [this](const auto& payload, const core::Affine& t) { render(payload, t); });
+  }
   bool enter(const core::GroupEntry& entry) override;
   void leave(const core::Group&) override { body_ += "</g>\n"; }
 
   Content content() && { return {std::move(body_), std::move(defs_)}; }
 
  private:
-  void render(const core::PathNode& node);
-  void render(const core::TextNode& node);
+  void render(const core::PathNode& node, const core::Affine&);
+  void render(const core::TextNode& node, const core::Affine&);
   void render(const core::ImageNode& node, const core::Affine& transform);
-  void render(const core::MarkersNode& node);
+  void render(const core::MarkersNode& node, const core::Affine&);
   const std::string* family_of(const core::FontData& font) const;
 
   std::string body_;
@@ -209,17 +212,8 @@ std::string path_data(const core::Path& path) {
   return out;
 }
 
-void SvgWriter::leaf(const core::Node& node, const core::Affine& transform) {
-  switch (node.kind()) {
-    case core::NodeKind::Path: render(std::get<core::PathNode>(node.payload)); break;
-    case core::NodeKind::Text: render(std::get<core::TextNode>(node.payload)); break;
-    case core::NodeKind::Image: render(std::get<core::ImageNode>(node.payload), transform); break;
-    case core::NodeKind::Markers: render(std::get<core::MarkersNode>(node.payload)); break;
-    case core::NodeKind::Group: break;
-  }
-}
 
-void SvgWriter::render(const core::PathNode& node) {
+void SvgWriter::render(const core::PathNode& node, const core::Affine&) {
   if (!finite_path(node.path)) return;
   body_ += "<path";
   path_data_attr(body_, node.path);
@@ -296,7 +290,7 @@ void append_words(std::string& out, const core::TextNode& node, const core::Glyp
   }
 }
 
-void SvgWriter::render(const core::TextNode& node) {
+void SvgWriter::render(const core::TextNode& node, const core::Affine&) {
   for (const core::GlyphRun& run : node.runs) {
     if (run.glyphs.empty() || !(run.size >= 0) || !std::isfinite(run.size)) continue;
     const bool placed = std::all_of(run.glyphs.begin(), run.glyphs.end(), [&](const core::PositionedGlyph& g) {
@@ -380,7 +374,7 @@ void SvgWriter::render(const core::ImageNode& node, const core::Affine& transfor
   body_ += "\"/>\n";
 }
 
-void SvgWriter::render(const core::MarkersNode& node) {
+void SvgWriter::render(const core::MarkersNode& node, const core::Affine&) {
   if (node.positions.empty() || !finite_path(node.marker)) return;
   const std::string id = numbered("m", next_marker_id_++);
   defs_ += "<path";
