@@ -47,7 +47,7 @@ void walk(std::span<const Node> nodes, const Affine& transform, SceneVisitor& vi
       continue;
     }
     const Affine inner = level.transform.then_inside(group->transform);
-    if (visitor.enter({*group, inner, is_finite(group->transform), drawable_clip(*group)})) {
+    if (visitor.enter({node, *group, inner, is_finite(group->transform), drawable_clip(*group)})) {
       levels.push_back({group->children, 0, inner, group});
     }
   }

@@ -13,7 +13,8 @@ namespace veltrano::core {
 
 // What the walk hands a backend on entering a group.
 struct GroupEntry {
-  const Group& group;
+  const Node& node;
+  const Group& group;       // the node's payload
   const Affine& transform;  // the children's: the enclosing transform, then the group's own
   bool finite;              // whether every entry of the group's own transform is finite
   const ClipPath* clip;     // the group's clip when the path rules give it a path, else null
@@ -25,9 +26,9 @@ class SceneVisitor {
   // Every node that is not a group, with the transform it is drawn under.
   virtual void leaf(const Node& node, const Affine& transform) = 0;
   // A group, before its children; false passes over the children and the group's leave.
-  virtual bool enter(const GroupEntry& entry) = 0;
+  virtual bool enter(const GroupEntry&) { return true; }
   // A group that was entered, after its last child.
-  virtual void leave(const Group& group) = 0;
+  virtual void leave(const Group&) {}
 };
 
 // Visits `nodes` and their descendants in drawing order under `transform`. Groups nest

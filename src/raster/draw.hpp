@@ -24,13 +24,6 @@ inline Transform to_transform(const core::Affine& m) {
   return Transform(m.a, m.b, m.c, m.d, m.e, m.f);
 }
 
-// `inner` applied first, then `outer`.
-inline Transform compose(const Transform& outer, const Transform& inner) {
-  Transform t = inner;
-  t.multiply(outer);
-  return t;
-}
-
 // Farther device coordinates are degenerate geometry: a shape that has one draws nothing.
 inline constexpr double kMaxDeviceCoordinate = 1e15;
 

@@ -8,6 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/path_rules.hpp"
+#include "core/walk.hpp"
 #include "parallel/pool.hpp"
 #include "parallel/stop.hpp"
 #include "raster/dense_lines.hpp"
@@ -220,7 +221,6 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
   }
 }
 
-// Draws the nodes [begin, end) of the index that can reach the canvas, in order.
 // Every node but a group. Out of line: groups nest thousands deep, and their recursion
 // through draw_nodes must keep a small frame.
 [[gnu::noinline]] void draw_leaf(const Canvas& canvas, const RenderIndex& index,
@@ -247,6 +247,7 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
   }
 }
 
+// Draws the nodes [begin, end) of the index that can reach the canvas, in order.
 void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, size_t end,
                 const Mask* mask, const RenderCache* cache) {
   const auto nodes = index.nodes();
@@ -262,80 +263,90 @@ void draw_nodes(const Canvas& canvas, const RenderIndex& index, size_t begin, si
   }
 }
 
-uint64_t node_work(const core::Node& node, const Transform& t);
-
-uint64_t path_work(const core::Path& path, const Transform& t) {
-  return saturate(double(path.size()) * at_least_one(height_of(point_bounds(path, t))));
+uint64_t work_of(const core::PathNode& node, const Transform& t) {
+  return saturate(double(node.path.size()) * at_least_one(height_of(point_bounds(node.path, t))));
 }
 
-uint64_t node_work(const core::Node& node, const Transform& t) {
-  return std::visit(
-      [&](const auto& n) -> uint64_t {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, core::PathNode>) {
-          return path_work(n.path, t);
-        } else if constexpr (std::is_same_v<T, core::TextNode>) {
-          uint64_t work = 0;
-          for (const core::GlyphRun& run : n.runs) {
-            const double glyph = at_least_one(double(run.size) * std::abs(t.sy));
-            work = add_saturating(work, saturate(double(run.glyphs.size()) * glyph));
-          }
-          return work;
-        } else if constexpr (std::is_same_v<T, core::ImageNode>) {
-          DeviceBox b;
-          for (auto [x, y] : {std::pair{n.x0, n.y0}, {n.x1, n.y0}, {n.x1, n.y1}, {n.x0, n.y1}}) {
-            t.transform(&x, &y);
-            b.add(x, y);
-          }
-          return saturate(width_of(b) * height_of(b) / 32);
-        } else if constexpr (std::is_same_v<T, core::MarkersNode>) {
-          const DeviceBox b = point_bounds(n.marker, t);
-          return saturate(double(n.positions.size()) * at_least_one(width_of(b)) *
-                          at_least_one(height_of(b)));
-        } else {
-          return scene_work(n.children, compose(t, to_transform(n.transform)));
-        }
-      },
-      node.payload);
-}
-
-}  // namespace
-
-uint64_t scene_work(std::span<const core::Node> nodes, const Transform& transform) {
+uint64_t work_of(const core::TextNode& node, const Transform& t) {
   uint64_t work = 0;
-  for (const core::Node& node : nodes) work = add_saturating(work, node_work(node, transform));
+  for (const core::GlyphRun& run : node.runs) {
+    const double glyph = at_least_one(double(run.size) * std::abs(t.sy));
+    work = add_saturating(work, saturate(double(run.glyphs.size()) * glyph));
+  }
   return work;
 }
 
-void build_render_cache(std::span<const core::Node> nodes, const Transform& transform,
-                        Rasterization rasterization, RenderCache& cache) {
-  for (const core::Node& node : nodes) {
-    if (const auto* group = std::get_if<core::Group>(&node.payload)) {
-      build_render_cache(group->children, compose(transform, to_transform(group->transform)),
-                         rasterization, cache);
-    } else if (const auto* path = std::get_if<core::PathNode>(&node.payload)) {
-      if (!thinnable_stroke(*path)) continue;
+uint64_t work_of(const core::ImageNode& node, const Transform& t) {
+  DeviceBox b;
+  for (auto [x, y] : {std::pair{node.x0, node.y0}, {node.x1, node.y0}, {node.x1, node.y1},
+                      {node.x0, node.y1}}) {
+    t.transform(&x, &y);
+    b.add(x, y);
+  }
+  return saturate(width_of(b) * height_of(b) / 32);
+}
+
+uint64_t work_of(const core::MarkersNode& node, const Transform& t) {
+  const DeviceBox b = point_bounds(node.marker, t);
+  return saturate(double(node.positions.size()) * at_least_one(width_of(b)) *
+                  at_least_one(height_of(b)));
+}
+
+// Sums the cost estimates of the leaves.
+class WorkEstimate final : public core::SceneVisitor {
+ public:
+  uint64_t work = 0;
+
+  void leaf(const core::Node& node, const core::Affine& transform) override {
+    core::draw_payload(node, transform, [this](const auto& payload, const core::Affine& t) {
+      work = add_saturating(work, work_of(payload, to_transform(t)));
+    });
+  }
+};
+
+// Prepares what the bands of a render share for every leaf that has some.
+class CacheBuilder final : public core::SceneVisitor {
+ public:
+  CacheBuilder(Rasterization rasterization, RenderCache& cache)
+      : rasterization_(rasterization), cache_(cache) {}
+
+  void leaf(const core::Node& node, const core::Affine& affine) override {
+    const Transform transform = to_transform(affine);
+    if (const auto* path = std::get_if<core::PathNode>(&node.payload)) {
+      if (!thinnable_stroke(*path)) return;
       if (auto line = thin_dense_polyline(path->path, transform)) {
-        cache.dense_lines[path] = std::make_shared<const core::Path>(std::move(*line));
+        cache_.dense_lines[path] = std::make_shared<const core::Path>(std::move(*line));
       }
     } else if (const auto* image = std::get_if<core::ImageNode>(&node.payload)) {
       const PixelSize size = image_target_size(*image, transform);
       if (auto pixmap = image_pixmap(image->image, size.width, size.height)) {
-        cache.images[ImageKey{image->image.rgba.get(), size.width, size.height}] =
+        cache_.images[ImageKey{image->image.rgba.get(), size.width, size.height}] =
             std::make_shared<const Pixmap>(std::move(*pixmap));
       }
     } else if (const auto* markers = std::get_if<core::MarkersNode>(&node.payload)) {
-      if (auto tiles = stamp_tiles_of(*markers, transform, rasterization)) {
-        cache.stamps[markers] = std::make_shared<const StampTiles>(std::move(*tiles));
+      if (auto tiles = stamp_tiles_of(*markers, transform, rasterization_)) {
+        cache_.stamps[markers] = std::make_shared<const StampTiles>(std::move(*tiles));
       }
     }
   }
+
+ private:
+  Rasterization rasterization_;
+  RenderCache& cache_;
+};
+
+}  // namespace
+
+uint64_t scene_work(std::span<const core::Node> nodes, const core::Affine& page) {
+  WorkEstimate estimate;
+  core::walk(nodes, page, estimate);
+  return estimate.work;
 }
 
-void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,
-                 const Mask* mask, const RenderCache* cache) {
-  const RenderIndex index(std::span(&node, 1), transform);
-  draw_nodes(canvas, index, 0, index.nodes().size(), mask, cache);
+void build_render_cache(std::span<const core::Node> nodes, const core::Affine& page,
+                        Rasterization rasterization, RenderCache& cache) {
+  CacheBuilder builder(rasterization, cache);
+  core::walk(nodes, page, builder);
 }
 
 PixelSize image_target_size(const core::ImageNode& node, const Transform& t) {
@@ -377,7 +388,7 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
   const auto [w, h] = raster_size(scene, scale);
   const uint8_t page_byte = transparent ? 0 : 255;
   Pixmap pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, page_byte)};
-  const Transform page(scale, 0, 0, scale, 0, 0);
+  const core::Affine page{scale, 0, 0, scale, 0, 0};
 
   uint32_t bands = 1;
   if (banding == Banding::Always ||

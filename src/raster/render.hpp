@@ -31,15 +31,11 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
                      Banding banding = Banding::Automatic, Rasterization rasterization = {});
 
 // The rendering cost estimate that decides whether a render is split into bands.
-uint64_t scene_work(std::span<const core::Node> nodes, const Transform& transform);
+uint64_t scene_work(std::span<const core::Node> nodes, const core::Affine& page);
 
 // Fills `cache` with what the bands of one render share (see RenderCache).
-void build_render_cache(std::span<const core::Node> nodes, const Transform& transform,
+void build_render_cache(std::span<const core::Node> nodes, const core::Affine& page,
                         Rasterization rasterization, RenderCache& cache);
-
-// Draws one node (groups recursively) under the accumulated transform and clip mask.
-void render_node(const Canvas& canvas, const core::Node& node, const Transform& transform,
-                 const Mask* mask, const RenderCache* cache);
 
 // The pixel size an image node is resampled to before it is drawn under `transform`:
 // about its device size, capped at 16 M pixels; enlargements beyond 8× keep the native size.

@@ -1,6 +1,5 @@
 #include "raster/render_index.hpp"
 
-#include "raster/path.hpp"
 
 namespace veltrano::raster {
 
@@ -71,65 +70,69 @@ DeviceBox image_box(const core::ImageNode& node, const Transform& t) {
 
 }  // namespace
 
-RenderIndex::RenderIndex(std::span<const core::Node> nodes, const Transform& transform) {
-  for (const core::Node& node : nodes) add(node, transform);
+RenderIndex::RenderIndex(std::span<const core::Node> nodes, const core::Affine& page) {
+  core::walk(nodes, page, *this);
 }
 
-// Groups nest thousands deep, so the recursion keeps a small frame: everything else is
-// boxed out of line.
-DeviceBox RenderIndex::add(const core::Node& node, const Transform& transform) {
-  const auto* group = std::get_if<core::Group>(&node.payload);
-  if (!group) return add_leaf(node, transform);
-  const size_t at = nodes_.size();
-  const Transform inner = compose(transform, to_transform(group->transform));
-  nodes_.push_back(IndexedNode{&node, inner});
-  DeviceBox box;
-  for (const core::Node& child : group->children) box.add(add(child, inner));
-  nodes_[at].box = clipped(box, *group, inner);
-  nodes_[at].end = uint32_t(nodes_.size());
-  return nodes_[at].box;
+void RenderIndex::add_to_parent(const DeviceBox& box) {
+  if (!open_.empty()) open_.back().box.add(box);
 }
 
-DeviceBox RenderIndex::clipped(const DeviceBox& box, const core::Group& group,
-                               const Transform& inner) {
-  if (!group.clip || !build_path(group.clip->path)) return box;
-  // A clip too far out to be rasterized is not applied, so it bounds nothing.
-  const DeviceBox clip = device_bounds(group.clip->path, inner);
-  return clip.within(kMaxDeviceCoordinate) ? box.intersected(clip.grown(2)) : box;
+bool RenderIndex::enter(const core::GroupEntry& entry) {
+  const Transform inner = to_transform(entry.transform);
+  OpenGroup group{nodes_.size(), {}, std::nullopt};
+  if (entry.clip) {
+    // A clip too far out to be rasterized is not applied, so it bounds nothing.
+    const DeviceBox clip = device_bounds(entry.clip->path, inner);
+    if (clip.within(kMaxDeviceCoordinate)) group.clip = clip.grown(2);
+  }
+  nodes_.push_back(IndexedNode{&entry.node, inner});
+  open_.push_back(group);
+  return true;
 }
 
-DeviceBox RenderIndex::add_leaf(const core::Node& node, const Transform& transform) {
-  const size_t at = nodes_.size();
-  nodes_.push_back(IndexedNode{&node, transform});
-  DeviceBox box;
+void RenderIndex::leave(const core::Group&) {
+  const OpenGroup group = open_.back();
+  open_.pop_back();
+  IndexedNode& at = nodes_[group.at];
+  at.box = group.clip ? group.box.intersected(*group.clip) : group.box;
+  at.end = uint32_t(nodes_.size());
+  add_to_parent(at.box);
+}
+
+void RenderIndex::leaf(const core::Node& node, const core::Affine& transform) {
+  const Transform t = to_transform(transform);
+  nodes_.push_back(IndexedNode{&node, t});
+  IndexedNode& at = nodes_.back();
+  at.box = leaf_box(node, t, at);
+  at.end = uint32_t(nodes_.size());
+  add_to_parent(at.box);
+}
+
+DeviceBox RenderIndex::leaf_box(const core::Node& node, const Transform& transform,
+                                IndexedNode& at) {
   switch (node.kind()) {
     case core::NodeKind::Path: {
       const auto& path = std::get<core::PathNode>(node.payload);
-      if (path.fill || path.stroke) {
-        box = device_bounds(path.path, transform).grown(stroke_reach(path.stroke, transform));
-      }
-      break;
+      if (!path.fill && !path.stroke) return {};
+      return device_bounds(path.path, transform).grown(stroke_reach(path.stroke, transform));
     }
     case core::NodeKind::Text: {
-      const size_t first = glyphs_.size();
+      DeviceBox box;
+      at.glyphs_begin = uint32_t(glyphs_.size());
       place_glyphs(std::get<core::TextNode>(node.payload), transform, outlines_, glyphs_);
-      for (size_t i = first; i < glyphs_.size(); ++i) box.add(glyphs_[i].box);
-      nodes_[at].glyphs_begin = uint32_t(first);
-      nodes_[at].glyphs_end = uint32_t(glyphs_.size());
-      break;
+      at.glyphs_end = uint32_t(glyphs_.size());
+      for (const PlacedGlyph& glyph : glyphs(at)) box.add(glyph.box);
+      return box;
     }
     case core::NodeKind::Image:
-      box = image_box(std::get<core::ImageNode>(node.payload), transform);
-      break;
+      return image_box(std::get<core::ImageNode>(node.payload), transform);
     case core::NodeKind::Markers:
-      box = markers_box(std::get<core::MarkersNode>(node.payload), transform);
-      break;
+      return markers_box(std::get<core::MarkersNode>(node.payload), transform);
     case core::NodeKind::Group:
       break;
   }
-  nodes_[at].box = box;
-  nodes_[at].end = uint32_t(nodes_.size());
-  return box;
+  return {};
 }
 
 }  // namespace veltrano::raster

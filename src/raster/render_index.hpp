@@ -7,10 +7,12 @@
 // draws there.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "core/scene.hpp"
+#include "core/walk.hpp"
 #include "raster/device_box.hpp"
 #include "raster/draw.hpp"
 #include "raster/glyphs.hpp"
@@ -25,10 +27,10 @@ struct IndexedNode {
   uint32_t glyphs_begin = 0, glyphs_end = 0;  // text nodes: their placed glyphs
 };
 
-class RenderIndex {
+class RenderIndex : core::SceneVisitor {
  public:
   // Throws InternalError for a text node whose font cannot be opened.
-  RenderIndex(std::span<const core::Node> nodes, const Transform& transform);
+  RenderIndex(std::span<const core::Node> nodes, const core::Affine& page);
 
   // The nodes in drawing order; a group's descendants follow it, up to its `end`.
   std::span<const IndexedNode> nodes() const { return nodes_; }
@@ -37,14 +39,24 @@ class RenderIndex {
   }
 
  private:
-  DeviceBox add(const core::Node& node, const Transform& transform);
-  [[gnu::noinline]] DeviceBox add_leaf(const core::Node& node, const Transform& transform);
-  [[gnu::noinline]] static DeviceBox clipped(const DeviceBox& box, const core::Group& group,
-                                             const Transform& inner);
+  // A group whose children are being indexed: the boxes of those so far, and the box of its
+  // clip when the clip bounds them.
+  struct OpenGroup {
+    size_t at = 0;
+    DeviceBox box;
+    std::optional<DeviceBox> clip;
+  };
+
+  void leaf(const core::Node& node, const core::Affine& transform) override;
+  bool enter(const core::GroupEntry& entry) override;
+  void leave(const core::Group& group) override;
+  DeviceBox leaf_box(const core::Node& node, const Transform& transform, IndexedNode& at);
+  void add_to_parent(const DeviceBox& box);
 
   GlyphOutlines outlines_;
   std::vector<IndexedNode> nodes_;
   std::vector<PlacedGlyph> glyphs_;
+  std::vector<OpenGroup> open_;
 };
 
 // Device box of every point of a path, control points included (they bound the curves);

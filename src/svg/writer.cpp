@@ -147,8 +147,6 @@ class FontCollector final : public core::SceneVisitor {
     if (!text) return;
     for (const core::GlyphRun& run : text->runs) add(run.font.bytes);
   }
-  bool enter(const core::GroupEntry&) override { return true; }
-  void leave(const core::Group&) override {}
 
  private:
   void add(const core::SharedBytes& bytes) {

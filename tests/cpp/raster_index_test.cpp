@@ -124,7 +124,7 @@ TEST(RenderIndex, BoxesHoldTheirNodesInkAndGroupsStayWithinTheirClip) {
   wide.path = polyline_path(std::vector<Point>{{50, 50}, {60, 50}}, false);
   wide.stroke = make_stroke({0, 0, 0, 255}, 4, std::nullopt, LineCap::Square, LineJoin::Miter);
   scene.append(Node{wide});
-  const raster::RenderIndex index(scene.nodes, raster::Transform(2, 0, 0, 2, 0, 0));
+  const raster::RenderIndex index(scene.nodes, Affine{2, 0, 0, 2, 0, 0});
   ASSERT_EQ(index.nodes().size(), 3u);
   const raster::DeviceBox group = index.nodes()[0].box;
   EXPECT_EQ(index.nodes()[0].end, 2u);

@@ -101,7 +101,7 @@ TEST(RenderPixmap, BandsMatchOneBandPixelForPixel) {
     EXPECT_EQ(differing, 0u) << "transparent=" << transparent << " worst " << worst << " first at row "
                              << first / one.stride() << " col " << first % one.stride() / 4;
     // The scene is heavy enough that the automatic choice bands it too.
-    EXPECT_GE(raster::scene_work(scene.nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 400'000u);
+    EXPECT_GE(raster::scene_work(scene.nodes, Affine{2, 0, 0, 2, 0, 0}), 400'000u);
     EXPECT_TRUE(raster::render_pixmap(scene, transparent, 2.0).data == one.data);
   }
 }
@@ -384,7 +384,7 @@ TEST(SceneWork, CountsElementsTimesDeviceHeight) {
   group.transform = Affine{1, 0, 0, 0.5, 0, 0};
   group.children.push_back(filled(rect_path(0, 0, 10, 20), {0, 0, 0, 255}));  // 5 × 20
   nodes.push_back(Node{std::move(group)});
-  EXPECT_EQ(raster::scene_work(nodes, raster::Transform(2, 0, 0, 2, 0, 0)), 200u + 100u);
+  EXPECT_EQ(raster::scene_work(nodes, Affine{2, 0, 0, 2, 0, 0}), 200u + 100u);
 }
 
 TEST(ImageTargetSize, FollowsDeviceSizeUnlessEnlargedMoreThan8Times) {
