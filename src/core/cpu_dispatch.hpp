@@ -8,3 +8,16 @@
 #else
 #define VELTRANO_TARGET_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
 #endif
+
+namespace veltrano::core {
+
+// Whether the processor runs AVX2 code, for kernels written for it beside a portable loop.
+inline bool has_avx2() {
+  static const bool yes = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return yes;
+}
+
+}  // namespace veltrano::core

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include <immintrin.h>
 
+#include "core/cpu_dispatch.hpp"
 
 namespace veltrano::png {
 
@@ -27,14 +29,6 @@ struct Filtered {
 inline Filtered filter_byte(uint8_t x, uint8_t a, uint8_t b, uint8_t d) {
   return {x, uint8_t(x - a), uint8_t(x - b), uint8_t(x - ((unsigned(a) + b) >> 1)),
           uint8_t(x - paeth(a, b, d))};
-}
-
-bool has_avx2() {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes;
 }
 
 // Byte-wise helpers on 32 unsigned bytes at a time.
@@ -133,7 +127,7 @@ uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
     c[0] += cost(f.none), c[1] += cost(f.sub), c[2] += cost(f.up);
     c[3] += cost(f.average), c[4] += cost(f.paeth);
   }
-  const size_t scalar_from = has_avx2() ? add_costs_avx2(cur, prev, n, c) : 4;
+  const size_t scalar_from = core::has_avx2() ? add_costs_avx2(cur, prev, n, c) : 4;
   // Blocks keep the 32-bit sums from overflowing and the inner loop vectorizable.
   for (size_t block = scalar_from; block < n; block += 4096) {
     const size_t end = std::min(n, block + 4096);
@@ -158,7 +152,7 @@ void filter_row(uint8_t type, const uint8_t* cur, const uint8_t* prev, size_t be
     *dst++ = values[type];
   }
   if (i >= end) return;
-  if (type != 0 && has_avx2()) {
+  if (type != 0 && core::has_avx2()) {
     const size_t from = filter_row_avx2(type, cur, prev, i, end, dst);
     dst += from - i;
     i = from;
