@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "raster/path.hpp"
+#include "raster/tile_blend.hpp"
 
 namespace veltrano::raster {
 
@@ -65,27 +66,26 @@ std::optional<Placement> place(float dx, float dy, const StampTiles& tiles) {
                    static_cast<int64_t>(std::round(dy - tiles.origin_y - gy / 8.0f))};
 }
 
+// Where the tile of position p goes, in single precision as the tiles were made.
+std::optional<Placement> place_position(const core::Point& p, const Transform& t,
+                                        const StampTiles& tiles) {
+  const auto dx = static_cast<float>(t.sx * p.x + t.shx * p.y + t.tx);
+  const auto dy = static_cast<float>(t.shy * p.x + t.sy * p.y + t.ty);
+  return place(dx, dy, tiles);
+}
+
 void stamp_markers(const Canvas& canvas, const core::MarkersNode& node, const StampTiles& tiles,
                    const Transform& t, const Mask* mask) {
   const std::vector<core::Color>* colors = node.colors ? &*node.colors : nullptr;
-  // Tiles outside the canvas rows cannot draw: skip them before any per-pixel work. Every
-  // band sees every position, so the cheap test on the unrounded centre comes first (the
-  // rounded tile row lies within 1.5 pixels of it).
   const int64_t first_row = int64_t{canvas.top} - tiles.tile_h, end_row = canvas.bottom;
-  const float lowest = float(first_row) + tiles.origin_y - 2;
-  const float highest = float(end_row) + tiles.origin_y + 2;
-  for (size_t i = 0; i < node.positions.size(); ++i) {
-    const core::Point p = node.positions[i];
-    const auto dy = static_cast<float>(t.shy * p.x + t.sy * p.y + t.ty);
-    if (dy < lowest || dy > highest) continue;
-    const auto dx = static_cast<float>(t.sx * p.x + t.shx * p.y + t.tx);
-    const auto at = place(dx, dy, tiles);
-    if (!at || at->y <= first_row || at->y >= end_row) continue;
+  for (size_t i = 0; i < tiles.tile_rows.size(); ++i) {
+    if (colors && i >= colors->size()) break;
+    // Every band sees every position: the tile's row, found once per render, decides first.
+    const int32_t row = tiles.tile_rows[i];
+    if (row <= first_row || row >= end_row) continue;
+    const auto at = place_position(node.positions[i], t, tiles);
     std::optional<core::Color> color;
-    if (colors) {
-      if (i >= colors->size()) break;
-      color = (*colors)[i];
-    }
+    if (colors) color = (*colors)[i];
     blit_tile(canvas, tiles.fill[size_t(at->phase)], at->x, at->y, mask, color);
     if (!tiles.stroke.empty()) {
       blit_tile(canvas, tiles.stroke[size_t(at->phase)], at->x, at->y, mask, std::nullopt);
@@ -157,48 +157,28 @@ void blit_tile(const Canvas& target, const Pixmap& tile, int64_t x, int64_t y, c
   const int64_t col_begin = std::max<int64_t>(x, target.left);
   const int64_t col_end = std::min<int64_t>(x + tile.width, target.end_column());
   if (row_begin >= row_end || col_begin >= col_end) return;
-  for (int64_t ty = row_begin; ty < row_end; ++ty) {
-    const uint8_t* src_row = tile.data.data() + size_t(ty - y) * tile.stride();
-    uint8_t* dst_row = target.at(uint32_t(col_begin), uint32_t(ty));
-    const uint8_t* mask_row = mask ? mask->at(uint32_t(col_begin), uint32_t(ty)) : nullptr;
-    for (int64_t tx = col_begin; tx < col_end; ++tx) {
-      const uint8_t* s = src_row + size_t(tx - x) * 4;
-      if (s[3] == 0) continue;
-      const unsigned m = mask_row ? mask_row[tx - col_begin] : 255u;
-      if (m == 0) continue;
-      uint8_t* d = dst_row + size_t(tx - col_begin) * 4;
-      unsigned src[4] = {s[0], s[1], s[2], s[3]};
-      if (color) {
-        const unsigned e = unsigned{s[3]} * color->a;
-        if (e < 128) continue;
-        const unsigned a = (e + 127) / 255;
-        src[0] = (a * color->r + 127) / 255;
-        src[1] = (a * color->g + 127) / 255;
-        src[2] = (a * color->b + 127) / 255;
-        src[3] = a;
-      } else if (m == 255 && s[3] == 255) {
-        std::copy(s, s + 4, d);
-        continue;
-      }
-      if (m != 255) {
-        for (unsigned& v : src) v = (m * v + 127) / 255;
-      }
-      const unsigned j = 255 - src[3];
-      const unsigned k = std::min(src[3] + (d[3] * j + 127) / 255, 255u);
-      for (int c = 0; c < 3; ++c) {
-        d[c] = static_cast<uint8_t>(std::min(src[c] + (d[c] * j + 127) / 255, k));
-      }
-      d[3] = static_cast<uint8_t>(k);
-    }
-  }
+  const uint8_t* tile_first = tile.data.data() + size_t(row_begin - y) * tile.stride() + size_t(col_begin - x) * 4;
+  const PixelRows mask_rows{mask ? mask->at(uint32_t(col_begin), uint32_t(row_begin)) : nullptr,
+                            mask ? mask->width : 0};
+  blend_tile({tile_first, tile.stride()}, mask_rows, target.at(uint32_t(col_begin), uint32_t(row_begin)),
+             target.stride(), size_t(row_end - row_begin), size_t(col_end - col_begin),
+             color ? &*color : nullptr);
 }
 
 namespace {
 
 std::optional<StampTiles> node_tiles(const core::MarkersNode& node, agg::path_storage& marker,
                                      const Transform& transform, Rasterization rasterization) {
-  return build_stamp_tiles(marker, node.fill, node.stroke ? &*node.stroke : nullptr,
-                           node.fill_rule, node.colors.has_value(), transform, rasterization);
+  auto tiles = build_stamp_tiles(marker, node.fill, node.stroke ? &*node.stroke : nullptr,
+                                 node.fill_rule, node.colors.has_value(), transform, rasterization);
+  if (!tiles) return tiles;
+  tiles->tile_rows.reserve(node.positions.size());
+  for (const core::Point& p : node.positions) {
+    // Placed tiles lie within 1e9 + 96 rows of the page: every row fits.
+    const auto at = place_position(p, transform, *tiles);
+    tiles->tile_rows.push_back(at ? static_cast<int32_t>(at->y) : StampTiles::kNoRow);
+  }
+  return tiles;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // tiles pre-rendered at 64 sub-pixel phases; a few are drawn as paths.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,6 +30,10 @@ struct StampTiles {
   std::vector<Pixmap> stroke;  // 64 tiles of the stroke alone (colored markers with a stroke), or none
   float origin_x = 0, origin_y = 0;  // from a tile's top-left pixel to the centre at phase 0
   uint32_t tile_w = 0, tile_h = 0;
+  // For the tiles of a node: the top row of every position's tile (kNoRow where it is placed
+  // nowhere), so that each band finds the tiles reaching its rows without placing them all.
+  std::vector<int32_t> tile_rows;
+  static constexpr int32_t kNoRow = INT32_MIN;
 };
 
 // Colored tiles hold pure coverage (opaque white), recolored per position when blitted.

@@ -14,6 +14,7 @@
 #include "raster/images.hpp"
 #include "raster/markers.hpp"
 #include "raster/path.hpp"
+#include "raster/tile_blend.hpp"
 
 using namespace veltrano;
 using namespace veltrano::raster;
@@ -136,6 +137,64 @@ TEST(BlitTile, RecolorsCoverageAndBlendsThroughTheMask) {
   Pixmap hidden = blank(1, 1);
   blit_tile(Canvas::of(hidden), opaque, 0, 0, &none, std::nullopt);
   EXPECT_EQ(hidden.data, (Bytes{0, 0, 0, 0}));
+}
+
+// The tile blend one pixel at a time, as written before it ran eight pixels a step.
+void reference_blend(const uint8_t* s, unsigned m, uint8_t* d, const core::Color* color) {
+  auto scaled = [](unsigned v) { return (v + 127) / 255; };
+  if (s[3] == 0 || m == 0) return;
+  unsigned src[4] = {s[0], s[1], s[2], s[3]};
+  if (color) {
+    const unsigned e = unsigned{s[3]} * color->a;
+    if (e < 128) return;
+    const unsigned a = scaled(e);
+    src[0] = scaled(a * color->r), src[1] = scaled(a * color->g), src[2] = scaled(a * color->b);
+    src[3] = a;
+  } else if (m == 255 && s[3] == 255) {
+    std::copy(s, s + 4, d);
+    return;
+  }
+  if (m != 255) {
+    for (unsigned& v : src) v = scaled(m * v);
+  }
+  const unsigned j = 255 - src[3];
+  const unsigned k = std::min(src[3] + scaled(d[3] * j), 255u);
+  for (int c = 0; c < 3; ++c) d[c] = uint8_t(std::min(src[c] + scaled(d[c] * j), k));
+  d[3] = uint8_t(k);
+}
+
+TEST(BlendTile, MatchesThePerPixelFormulaAtEveryLength) {
+  // Random tiles, targets (premultiplied or not: a kept pixel must stay exactly as it was),
+  // masks with zeros and full coverage, with and without a colour, rows of 0 to 40 pixels.
+  uint32_t seed = 7;
+  auto next = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+  auto pick = [&] {
+    const uint8_t r = next();
+    return r < 40 ? uint8_t{0} : r < 80 ? uint8_t{255} : next();
+  };
+  for (int round = 0; round < 400; ++round) {
+    const size_t n = size_t(round % 41);
+    Bytes tile(4 * n), target(4 * n), mask(n);
+    for (uint8_t& b : tile) b = pick();
+    for (uint8_t& b : target) b = pick();
+    for (uint8_t& b : mask) b = pick();
+    const core::Color color{next(), next(), next(), pick()};
+    const bool colored = round % 3 == 0, masked = round % 2 == 0;
+    Bytes expected = target;
+    for (size_t i = 0; i < n; ++i) {
+      reference_blend(&tile[4 * i], masked ? mask[i] : 255u, &expected[4 * i], colored ? &color : nullptr);
+    }
+    // As one row, and as rows of 3 pixels where the length allows.
+    Bytes in_rows = target;
+    blend_tile({tile.data(), 4 * n}, {masked ? mask.data() : nullptr, n}, target.data(), 4 * n, 1, n,
+               colored ? &color : nullptr);
+    if (n % 3 == 0) {
+      blend_tile({tile.data(), 12}, {masked ? mask.data() : nullptr, 3}, in_rows.data(), 12, n / 3, 3,
+                 colored ? &color : nullptr);
+      EXPECT_EQ(in_rows, expected) << "round " << round;
+    }
+    EXPECT_EQ(target, expected) << "round " << round;
+  }
 }
 
 TEST(BlitTile, WritesOnlyTheRowsOfItsBand) {
