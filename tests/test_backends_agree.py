@@ -79,7 +79,21 @@ def markers_and_dashes(with_text=True):
     return s
 
 
-SCENES = [translucent_fills_and_images, nested_groups, markers_and_dashes]
+def opacities_out_of_range(with_text=True):
+    """Group opacities below 0 hide the group, above 1 or NaN leave it opaque."""
+    s = core.Scene(240, 180)
+    s.add_path([(0, 0), (240, 0), (240, 180), (0, 180)], fill_color=(250, 250, 240, 255), close=True)
+    for i, opacity in enumerate([-0.5, -math.inf, 0.0, 0.4, 1.5, math.inf, math.nan]):
+        x = 10 + i * 32
+        s.begin_group(1, 0, 0, 1, x, 40, opacity=opacity)
+        s.add_path([(0, 0), (26, 0), (26, 100), (0, 100)], fill_color=(30, 90, 220, 255), close=True)
+        if with_text:
+            s.add_text(2, 60, "o", 20, color=(200, 30, 30, 255))
+        s.end_group()
+    return s
+
+
+SCENES = [translucent_fills_and_images, nested_groups, markers_and_dashes, opacities_out_of_range]
 
 
 def differing_areas(ours, theirs):

@@ -114,8 +114,10 @@ def form_xobjects(pdf):
     return [x.get_object() for x in xobjects.values() if x.get_object()["/Subtype"] == "/Form"]
 
 
-@pytest.mark.parametrize(("opacity", "groups"), [(0.5, 1), (-1.0, 0), (1.0, 0)])
-def test_group_opacity_uses_an_isolated_group_only_below_one(tmp_path, opacity, groups):
+# Opacities are clamped to 0..1 as the PNG and SVG writers clamp them: below 0 hides the group.
+@pytest.mark.parametrize(("opacity", "groups", "shade"),
+                         [(0.5, 1, 128), (-1.0, 1, 255), (0.0, 1, 255), (1.0, 0, 0), (2.0, 0, 0)])
+def test_group_opacity_uses_an_isolated_group_only_below_one(tmp_path, opacity, groups, shade):
     s = core.Scene(100, 100)
     s.begin_group(1, 0, 0, 1, 0, 0, opacity=opacity)
     square(s, 10, 10, 50, RED)
@@ -130,8 +132,7 @@ def test_group_opacity_uses_an_isolated_group_only_below_one(tmp_path, opacity, 
     single, overlap = image.getpixel((20, 20)), image.getpixel((45, 45))
     # Overlapping children do not show through each other: one uniform colour.
     assert single == overlap
-    expected = 128 if opacity == 0.5 else 0
-    assert single[0] == 255 and abs(single[1] - expected) <= 1 and abs(single[2] - expected) <= 1
+    assert single[0] == 255 and abs(single[1] - shade) <= 1 and abs(single[2] - shade) <= 1
 
 
 TRANSLUCENT_BEFORE_IMAGE = {

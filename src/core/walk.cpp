@@ -1,5 +1,6 @@
 #include "core/walk.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,6 +19,11 @@ const ClipPath* drawable_clip(const Group& group) {
   if (!group.clip) return nullptr;
   NoPathSink sink;
   return normalise_path(group.clip->path, sink) ? &*group.clip : nullptr;
+}
+
+// Below 0 a group is hidden and above 1 opaque, in every backend alike.
+float group_opacity(float opacity) {
+  return std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
 }
 
 // The children of one entered group (or the roots) still to visit.
@@ -47,7 +53,13 @@ void walk(std::span<const Node> nodes, const Affine& transform, SceneVisitor& vi
       continue;
     }
     const Affine inner = level.transform.then_inside(group->transform);
-    if (visitor.enter({node, *group, inner, is_finite(group->transform), drawable_clip(*group)})) {
+    const GroupEntry entry{node,
+                           *group,
+                           inner,
+                           is_finite(group->transform),
+                           drawable_clip(*group),
+                           group_opacity(group->opacity)};
+    if (visitor.enter(entry)) {
       levels.push_back({group->children, 0, inner, group});
     }
   }

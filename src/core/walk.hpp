@@ -18,6 +18,7 @@ struct GroupEntry {
   const Affine& transform;  // the children's: the enclosing transform, then the group's own
   bool finite;              // whether every entry of the group's own transform is finite
   const ClipPath* clip;     // the group's clip when the path rules give it a path, else null
+  float opacity;            // the group's, within [0, 1]; 1 when it is not a number
 };
 
 class SceneVisitor {

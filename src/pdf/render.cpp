@@ -258,8 +258,8 @@ bool PdfRenderer::enter(const core::GroupEntry& entry) {
       ++pushes;
     }
   }
-  if (group.opacity < 1.0f) {
-    doc_.push_opacity(group.opacity >= 0 ? group.opacity : 1.0f);
+  if (entry.opacity < 1.0f) {
+    doc_.push_opacity(entry.opacity);
     ++pushes;
   }
   group_pushes_.push_back(pushes);

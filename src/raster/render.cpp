@@ -193,7 +193,7 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
                   const Mask* outer_mask, const RenderCache* cache) {
   const auto& group = std::get<core::Group>(at.node->payload);
   // Fully transparent groups leave the target as it is.
-  if (group.opacity <= 0) return;
+  if (at.opacity <= 0) return;
   const Transform& t = at.transform;
   const size_t first = size_t(&at - index.nodes().data()) + 1;
   // The children draw nothing outside the group's box, so its clip mask and opacity layer
@@ -209,13 +209,13 @@ void render_group(const Canvas& canvas, const RenderIndex& index, const IndexedN
   }
   const Mask* mask = clip ? &*clip : outer_mask;
 
-  if (group.opacity < 1) {
+  if (at.opacity < 1) {
     std::vector<uint8_t> pixels(size_t{area->columns()} * 4 * area->rows(), 0);
     Canvas layer = *area;
     layer.pixels = pixels.data();
     layer.row_bytes = 0;
     draw_nodes(layer, index, first, at.end, mask, cache);
-    blend_layer(*area, layer, group.opacity);
+    blend_layer(*area, layer, at.opacity);
   } else {
     draw_nodes(*area, index, first, at.end, mask, cache);
   }

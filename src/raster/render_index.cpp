@@ -87,6 +87,7 @@ bool RenderIndex::enter(const core::GroupEntry& entry) {
     if (clip.within(kMaxDeviceCoordinate)) group.clip = clip.grown(2);
   }
   nodes_.push_back(IndexedNode{&entry.node, inner});
+  nodes_.back().opacity = entry.opacity;
   open_.push_back(group);
   return true;
 }

@@ -25,6 +25,7 @@ struct IndexedNode {
   DeviceBox box;        // groups: their children's boxes, within their clip
   uint32_t end = 0;     // one past the node's last descendant
   uint32_t glyphs_begin = 0, glyphs_end = 0;  // text nodes: their placed glyphs
+  float opacity = 1;    // groups: the opacity their children are composited with
 };
 
 class RenderIndex : core::SceneVisitor {

@@ -420,7 +420,7 @@ bool SvgWriter::enter(const core::GroupEntry& entry) {
     append_fixed(body_, g.f);
     body_ += ")\"";
   }
-  if (group.opacity < 1.0f) fixed_attr(body_, "opacity", group.opacity);
+  if (entry.opacity < 1.0f) fixed_attr(body_, "opacity", entry.opacity);
   // A clip the path rules make nothing of leaves the children unclipped, as in the raster.
   if (entry.clip) {
     const std::string id = numbered("clip", next_clip_id_++);

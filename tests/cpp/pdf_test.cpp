@@ -298,11 +298,17 @@ TEST(PdfDocument, GroupOpacityMakesIsolatedGroupOnlyBelowOne) {
   const std::string half = render(0.5f);
   EXPECT_EQ(count(half, "/S /Transparency /I true"), 1u);
   EXPECT_NE(half.find("/ca 0.5 /CA 0.5"), std::string::npos);
-  for (const float opaque : {-1.0f, 1.0f, NAN}) {
+  for (const float opaque : {1.0f, 2.0f, NAN}) {
     const std::string doc = render(opaque);
     EXPECT_EQ(doc.find("/I true"), std::string::npos);
     EXPECT_EQ(doc.find("/ca 0.5"), std::string::npos);
     EXPECT_EQ(count(inflated_streams(doc), " re") + count(inflated_streams(doc), "\nf\n"), 2u);
+  }
+  // Below 0 the opacity is clamped to 0, as the other writers clamp it: the group is hidden.
+  for (const float hidden : {-1.0f, 0.0f}) {
+    const std::string doc = render(hidden);
+    EXPECT_EQ(count(doc, "/S /Transparency /I true"), 1u);
+    EXPECT_NE(doc.find("/ca 0 /CA 0 "), std::string::npos);
   }
 }
 

@@ -139,7 +139,9 @@ TEST(SvgWriter, GroupsNestClipsInVisitingOrder) {
   after.clip = core::ClipPath{core::rect_path(0, 0, 3, 3), core::FillRule::NonZero};
   core::Group odd;
   odd.opacity = std::numeric_limits<float>::quiet_NaN();
-  const auto out = write({Node{outer}, Node{after}, Node{core::Group{}}, Node{odd}});
+  core::Group hidden;
+  hidden.opacity = -std::numeric_limits<float>::infinity();
+  const auto out = write({Node{outer}, Node{after}, Node{core::Group{}}, Node{odd}, Node{hidden}});
   EXPECT_EQ(out.defs,
             "<clipPath id=\"clip0\" clipPathUnits=\"userSpaceOnUse\"><path d=\"M0.000 0.000 L1.000 "
             "0.000 L1.000 1.000 L0.000 1.000 Z\"/></clipPath>\n"
@@ -152,7 +154,8 @@ TEST(SvgWriter, GroupsNestClipsInVisitingOrder) {
             "clip-path=\"url(#clip0)\">\n<g clip-path=\"url(#clip1)\">\n</g>\n</g>\n"
             "<g clip-path=\"url(#clip2)\">\n</g>\n"
             "<g>\n</g>\n"
-            "<g>\n</g>\n");
+            "<g>\n</g>\n"
+            "<g opacity=\"0.000\">\n</g>\n");
 }
 
 // What the raster renderer does not draw is left out, so the document stays valid: a clip it

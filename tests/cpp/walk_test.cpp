@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/builders.hpp"
@@ -33,6 +34,7 @@ class Recorder final : public SceneVisitor {
   std::vector<Affine> entered_transforms;
   std::vector<bool> finite;
   std::vector<const ClipPath*> clips;
+  std::vector<float> opacities;
   bool enter_finite_only = false;
 
   void leaf(const Node& node, const Affine& transform) override {
@@ -45,6 +47,7 @@ class Recorder final : public SceneVisitor {
     entered_transforms.push_back(entry.transform);
     finite.push_back(entry.finite);
     clips.push_back(entry.clip);
+    opacities.push_back(entry.opacity);
     return !enter_finite_only || entry.finite;
   }
   void leave(const Group& group) override {
@@ -126,6 +129,25 @@ TEST(Walk, ClipIsHandedOnlyWhenThePathRulesGiveAPath) {
   Recorder unclipped;
   walk(std::vector<Node>{group({}, {})}, {}, unclipped);
   EXPECT_EQ(unclipped.clips, (std::vector<const ClipPath*>{nullptr}));
+}
+
+TEST(Walk, OpacityIsHandedWithinZeroAndOne) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<float, float>> cases = {
+      {0.25f, 0.25f}, {0, 0}, {1, 1}, {1.5f, 1}, {inf, 1}, {-0.5f, 0}, {-inf, 0}, {nan, 1}};
+  std::vector<Node> nodes;
+  for (const auto& [given, handed] : cases) {
+    Group g;
+    g.opacity = given;
+    nodes.push_back(Node{std::move(g)});
+  }
+  Recorder recorder;
+  walk(nodes, {}, recorder);
+  ASSERT_EQ(recorder.opacities.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(recorder.opacities[i], cases[i].second) << "given " << cases[i].first;
+  }
 }
 
 TEST(Walk, GroupsNestedFarDeeperThanAStackHoldsAreWalked) {
