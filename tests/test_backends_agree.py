@@ -93,7 +93,24 @@ def opacities_out_of_range(with_text=True):
     return s
 
 
-SCENES = [translucent_fills_and_images, nested_groups, markers_and_dashes, opacities_out_of_range]
+def transforms_not_finite(with_text=True):
+    """Groups placed by a transform with an entry that is not finite draw nothing."""
+    s = core.Scene(240, 180)
+    s.add_path([(0, 0), (240, 0), (240, 180), (0, 180)], fill_color=(250, 250, 240, 255), close=True)
+    nan, inf = math.nan, math.inf
+    for i, transform in enumerate([(1, nan, 0, 1, 0, 0), (1, 0, 0, 1, nan, 0), (inf, 0, 0, 1, 0, 0),
+                                   (1, 0, 0, 1, 0, -inf), (1, 0, 0, 1, 0, 0)]):
+        s.begin_group(*transform)
+        x = 10 + i * 45
+        s.add_path([(x, 40), (x + 35, 40), (x + 35, 140), (x, 140)], fill_color=(30, 90, 220, 255), close=True)
+        if with_text:
+            s.add_text(x + 5, 80, "o", 20, color=(200, 30, 30, 255))
+        s.end_group()
+    return s
+
+
+SCENES = [translucent_fills_and_images, nested_groups, markers_and_dashes, opacities_out_of_range,
+          transforms_not_finite]
 
 
 def differing_areas(ours, theirs):

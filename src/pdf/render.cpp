@@ -244,6 +244,9 @@ void PdfRenderer::render(const core::MarkersNode& node, const core::Affine&) {
 }
 
 bool PdfRenderer::enter(const core::GroupEntry& entry) {
+  // The other writers draw nothing through a transform that is not finite; written here its
+  // entries would be clamped to numbers and the children drawn.
+  if (!entry.finite) return false;
   const core::Group& group = entry.group;
   int pushes = 0;
   const core::Affine& t = group.transform;
