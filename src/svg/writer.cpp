@@ -210,7 +210,6 @@ std::string path_data(const core::Path& path) {
   return out;
 }
 
-
 void SvgWriter::render(const core::PathNode& node, const core::Affine&) {
   if (!finite_path(node.path)) return;
   body_ += "<path";
