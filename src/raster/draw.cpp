@@ -267,6 +267,19 @@ agg::path_storage& near_page(agg::path_storage& path, const Transform& transform
   return bounded ? *bounded : path;
 }
 
+// use(device): the outline a fill rasterizes, flattened and in device coordinates, its huge
+// curves cut down to the page first.
+template <class Use>
+auto with_fill_outline(const Canvas& canvas, agg::path_storage& path, const Transform& transform,
+                       Use&& use) {
+  std::optional<agg::path_storage> bounded;
+  CheckedPath checked(near_page(path, transform, canvas, 2, bounded));
+  Curves curves(checked);
+  curves.approximation_scale(approximation_scale(transform));
+  ToDevice<Curves> device(curves, transform);
+  return use(device);
+}
+
 // Length of the path's control polygon: an upper bound of its flattened length.
 double control_length(agg::path_storage& path) {
   double length = 0, px = 0, py = 0, x = 0, y = 0;
@@ -295,13 +308,9 @@ bool dash_is_usable(const std::vector<float>& dash) {
 
 void fill_path(const Canvas& canvas, agg::path_storage& path, core::Color color,
                core::FillRule rule, const Transform& transform, const Mask* mask) {
-  Scratch& s = scratch();
-  std::optional<agg::path_storage> bounded;
-  CheckedPath checked(near_page(path, transform, canvas, 2, bounded));
-  Curves curves(checked);
-  curves.approximation_scale(approximation_scale(transform));
-  ToDevice<Curves> device(curves, transform);
-  paint(s, canvas, device, rule, color, mask);
+  with_fill_outline(canvas, path, transform, [&](auto& device) {
+    paint(scratch(), canvas, device, rule, color, mask);
+  });
 }
 
 void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stroke& stroke,
@@ -337,13 +346,9 @@ void stroke_path(const Canvas& canvas, agg::path_storage& path, const core::Stro
 
 bool fill_spans(const Canvas& canvas, agg::path_storage& path, core::FillRule rule,
                 const Transform& transform, const SpanFn& span) {
-  Scratch& s = scratch();
-  std::optional<agg::path_storage> bounded;
-  CheckedPath checked(near_page(path, transform, canvas, 2, bounded));
-  Curves curves(checked);
-  curves.approximation_scale(approximation_scale(transform));
-  ToDevice<Curves> device(curves, transform);
-  return rasterize(s, canvas, device, rule, span);
+  return with_fill_outline(canvas, path, transform, [&](auto& device) {
+    return rasterize(scratch(), canvas, device, rule, span);
+  });
 }
 
 std::optional<Mask> clip_mask(const Canvas& canvas, agg::path_storage& path,
