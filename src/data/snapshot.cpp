@@ -1,6 +1,5 @@
 #include "data/snapshot.hpp"
 
-#include <emmintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -13,6 +12,10 @@
 
 #include "core/cpu_dispatch.hpp"
 #include "parallel/pool.hpp"
+
+#if defined(VELTRANO_X86)
+#include <emmintrin.h>
+#endif
 
 namespace veltrano::data {
 
@@ -69,10 +72,14 @@ struct ChunkExtent {
 // Copies n values (dst 16-byte aligned) with stores that bypass the cache, which spares reading
 // the destination before writing it.
 void stream_copy(const double* src, double* dst, size_t n) {
+#if defined(VELTRANO_X86)
   const size_t whole = n - n % 2;
   for (size_t i = 0; i < whole; i += 2) _mm_stream_pd(dst + i, _mm_loadu_pd(src + i));
   _mm_sfence();
   if (whole < n) dst[whole] = src[whole];
+#else
+  std::memcpy(dst, src, n * sizeof(double));
+#endif
 }
 
 // Four doubles at a time; comparisons give lane masks (all bits set where true).

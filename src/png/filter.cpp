@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include <immintrin.h>
-
 #include "core/cpu_dispatch.hpp"
+
+#if defined(VELTRANO_X86)
+#include <immintrin.h>
+#endif
 
 namespace veltrano::png {
 
@@ -30,6 +32,8 @@ inline Filtered filter_byte(uint8_t x, uint8_t a, uint8_t b, uint8_t d) {
   return {x, uint8_t(x - a), uint8_t(x - b), uint8_t(x - ((unsigned(a) + b) >> 1)),
           uint8_t(x - paeth(a, b, d))};
 }
+
+#if defined(VELTRANO_X86)
 
 // Byte-wise helpers on 32 unsigned bytes at a time.
 __attribute__((target("avx2"))) inline __m256i load32(const uint8_t* p) {
@@ -119,6 +123,8 @@ __attribute__((target("avx2"))) size_t filter_row_avx2(uint8_t type, const uint8
   return i;
 }
 
+#endif  // VELTRANO_X86
+
 // The first pixel has no left neighbours: they count as zero.
 uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
   uint64_t c[5] = {0, 0, 0, 0, 0};
@@ -127,7 +133,10 @@ uint8_t choose_filter(const uint8_t* cur, const uint8_t* prev, size_t n) {
     c[0] += cost(f.none), c[1] += cost(f.sub), c[2] += cost(f.up);
     c[3] += cost(f.average), c[4] += cost(f.paeth);
   }
-  const size_t scalar_from = core::has_avx2() ? add_costs_avx2(cur, prev, n, c) : 4;
+  size_t scalar_from = 4;
+#if defined(VELTRANO_X86)
+  if (core::has_avx2()) scalar_from = add_costs_avx2(cur, prev, n, c);
+#endif
   // Blocks keep the 32-bit sums from overflowing and the inner loop vectorizable.
   for (size_t block = scalar_from; block < n; block += 4096) {
     const size_t end = std::min(n, block + 4096);
@@ -152,11 +161,13 @@ void filter_row(uint8_t type, const uint8_t* cur, const uint8_t* prev, size_t be
     *dst++ = values[type];
   }
   if (i >= end) return;
+#if defined(VELTRANO_X86)
   if (type != 0 && core::has_avx2()) {
     const size_t from = filter_row_avx2(type, cur, prev, i, end, dst);
     dst += from - i;
     i = from;
   }
+#endif
   // The rest one plain loop per filter, on pointers that do not alias, so each vectorizes.
   const size_t n = end - i;
   const uint8_t* __restrict x = cur + i;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include <immintrin.h>
-
 #include "core/cpu_dispatch.hpp"
+
+#if defined(VELTRANO_X86)
+#include <immintrin.h>
+#endif
 
 namespace veltrano::raster {
 
@@ -32,6 +34,8 @@ void blend_pixel(const uint8_t* s, unsigned m, uint8_t* d, const core::Color* co
   for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::min(src[c] + scaled(d[c] * j), k));
   d[3] = static_cast<uint8_t>(k);
 }
+
+#if defined(VELTRANO_X86)
 
 // The same in 16-bit lanes, four pixels a register. Every step is the scalar one in exact
 // integer arithmetic, so the bytes are the same; scaling by 255 is the identity, which lets
@@ -102,14 +106,18 @@ __attribute__((target("avx2"))) void blend_tile_avx2(PixelRows tile, PixelRows m
   }
 }
 
+#endif  // VELTRANO_X86
+
 }  // namespace
 
 void blend_tile(PixelRows tile, PixelRows mask, uint8_t* target, size_t target_stride,
                 size_t rows, size_t pixels, const core::Color* color) {
+#if defined(VELTRANO_X86)
   if (core::has_avx2()) {
     blend_tile_avx2(tile, mask, target, target_stride, rows, pixels, color);
     return;
   }
+#endif
   for (size_t r = 0; r < rows; ++r) {
     const uint8_t* s = tile.first + r * tile.stride;
     const uint8_t* m = mask.first ? mask.first + r * mask.stride : nullptr;
