@@ -21,7 +21,7 @@ VENV_PYTHON := $(CURDIR)/$(VENV)/bin/python
 PY_HEADERS_PACKAGE := $(shell $(PYTHON) -c 'import os, sysconfig; print("" if os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")) else "python%d.%d-dev" % __import__("sys").version_info[:2])')
 BUILD_PACKAGES := g++ pkg-config libharfbuzz-dev libfontconfig-dev libagg-dev zlib1g-dev libdeflate-dev \
                   libgif-dev $(PY_HEADERS_PACKAGE)
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev librsvg2-bin poppler-utils qpdf binutils
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev librsvg2-bin poppler-utils qpdf binutils g++-aarch64-linux-gnu
 DIST_PACKAGES := $(BUILD_PACKAGES) git
 CHECK_PACKAGES := debootstrap librsvg2-bin poppler-utils qpdf
 
