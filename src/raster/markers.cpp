@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "parallel/pool.hpp"
 #include "raster/path.hpp"
 #include "raster/tile_blend.hpp"
 
@@ -126,26 +127,35 @@ std::optional<StampTiles> build_stamp_tiles(agg::path_storage& marker,
   tiles.origin_y = static_cast<float>(-box->top);
   const std::optional<core::Color> paint = colored ? kOpaqueWhite : fill;
   const bool separate_stroke = colored && stroke != nullptr;
-  tiles.fill.reserve(kPhases * kPhases);
-  if (separate_stroke) tiles.stroke.reserve(kPhases * kPhases);
-  for (int q = 0; q < kPhases; ++q) {
-    for (int p = 0; p < kPhases; ++p) {
-      Transform at = linear;
-      at *= agg::trans_affine_translation(p / 8.0 - box->left, q / 8.0 - box->top);
-      Pixmap tile = zeroed_tile(box->width, box->height);
-      const Canvas canvas = Canvas::of(tile, rasterization);
-      if (paint) fill_path(canvas, marker, *paint, rule, at, nullptr);
-      if (stroke != nullptr) {
-        if (separate_stroke) {
-          Pixmap stroke_tile = zeroed_tile(box->width, box->height);
-          stroke_path(Canvas::of(stroke_tile, rasterization), marker, *stroke, at, nullptr);
-          tiles.stroke.push_back(std::move(stroke_tile));
-        } else {
-          stroke_path(canvas, marker, *stroke, at, nullptr);
-        }
+  struct PhaseTiles {
+    Pixmap fill;
+    std::optional<Pixmap> stroke;
+  };
+  // The 64 phases are drawn on the pool, each with its own copy of the marker (a path keeps
+  // its read position).
+  std::vector<PhaseTiles> phases = parallel::map_collect(kPhases * kPhases, [&](size_t i) {
+    const int p = int(i) % kPhases, q = int(i) / kPhases;
+    agg::path_storage outline = marker;
+    Transform at = linear;
+    at *= agg::trans_affine_translation(p / 8.0 - box->left, q / 8.0 - box->top);
+    PhaseTiles drawn{zeroed_tile(box->width, box->height), std::nullopt};
+    const Canvas canvas = Canvas::of(drawn.fill, rasterization);
+    if (paint) fill_path(canvas, outline, *paint, rule, at, nullptr);
+    if (stroke != nullptr) {
+      if (separate_stroke) {
+        drawn.stroke = zeroed_tile(box->width, box->height);
+        stroke_path(Canvas::of(*drawn.stroke, rasterization), outline, *stroke, at, nullptr);
+      } else {
+        stroke_path(canvas, outline, *stroke, at, nullptr);
       }
-      tiles.fill.push_back(std::move(tile));
     }
+    return drawn;
+  });
+  tiles.fill.reserve(phases.size());
+  if (separate_stroke) tiles.stroke.reserve(phases.size());
+  for (PhaseTiles& drawn : phases) {
+    tiles.fill.push_back(std::move(drawn.fill));
+    if (drawn.stroke) tiles.stroke.push_back(std::move(*drawn.stroke));
   }
   return tiles;
 }
