@@ -39,7 +39,7 @@ std::optional<Pixmap> image_pixmap(const core::ImageData& image, uint32_t width,
   const core::ImageData& source = native ? image : *resampled;
   // The buffer may be shorter than its stated size; such an image is not drawn.
   if (!source.holds_pixels() || source.width >= kMaxWidth) return std::nullopt;
-  Pixmap pixmap{source.width, source.height, *source.rgba};
+  Pixmap pixmap{source.width, source.height, {source.rgba->begin(), source.rgba->end()}};
   for (size_t i = 0; i < pixmap.data.size(); i += 4) {
     uint8_t* px = &pixmap.data[i];
     const unsigned a = px[3];

@@ -19,7 +19,7 @@ constexpr core::Color kOpaqueWhite{255, 255, 255, 255};
 Transform linear_part(const Transform& t) { return Transform(t.sx, t.shy, t.shx, t.sy, 0, 0); }
 
 Pixmap zeroed_tile(uint32_t w, uint32_t h) {
-  return Pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, 0)};
+  return Pixmap{w, h, PixelBytes(size_t{w} * h * 4, 0)};
 }
 
 struct TileBox {

@@ -387,7 +387,7 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
   scale = usable_scale(scale);
   const auto [w, h] = raster_size(scene, scale);
   const uint8_t page_byte = transparent ? 0 : 255;
-  Pixmap pixmap{w, h, std::vector<uint8_t>(size_t{w} * h * 4, page_byte)};
+  Pixmap pixmap{w, h, PixelBytes(size_t{w} * h * 4)};
   const core::Affine page{scale, 0, 0, scale, 0, 0};
 
   uint32_t bands = 1;
@@ -400,7 +400,10 @@ Pixmap render_pixmap(const core::Scene& scene, bool transparent, double scale,
 
   const RenderIndex index(scene.nodes, page);
   auto draw_rows = [&](uint32_t top, uint32_t bottom, const RenderCache* cache) {
-    Canvas canvas{pixmap.data.data() + size_t{top} * pixmap.stride(), w, h, top, bottom};
+    // The band paints its own page first (the raster is allocated unset).
+    uint8_t* rows_first = pixmap.data.data() + size_t{top} * pixmap.stride();
+    std::fill(rows_first, rows_first + size_t{bottom - top} * pixmap.stride(), page_byte);
+    Canvas canvas{rows_first, w, h, top, bottom};
     canvas.rasterization = rasterization;
     draw_nodes(canvas, index, 0, index.nodes().size(), nullptr, cache);
   };

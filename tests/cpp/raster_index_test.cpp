@@ -166,7 +166,7 @@ TEST(CoverageGrid, APartOfACanvasGetsThePixelsOfTheWholeCanvas) {
     const raster::Transform t(0.9, 0.3, -0.2, 1.1, 5, -3);
     for (bool cell_list : {false, true}) {
       auto draw = [&](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
-        raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
+        raster::Pixmap pixmap{kWidth, kHeight, raster::PixelBytes(size_t{kWidth} * kHeight * 4, 0)};
         const raster::Canvas canvas =
             raster::Canvas::of(pixmap, {.cell_list_only = cell_list}).part(x0, y0, x1, y1);
         const auto mask = raster::clip_mask(canvas, path, rule, t, nullptr);

@@ -21,7 +21,7 @@ using namespace veltrano::raster;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = PixelBytes;
 
 Pixmap blank(uint32_t w, uint32_t h, uint8_t fill = 0) {
   return Pixmap{w, h, Bytes(size_t{w} * h * 4, fill)};
@@ -69,7 +69,7 @@ int max_difference(const Pixmap& a, const Pixmap& b) {
 
 TEST(ImagePixmap, PremultipliesNativePixels) {
   core::ImageData image;
-  image.rgba = std::make_shared<const Bytes>(Bytes{255, 0, 0, 128, 10, 20, 30, 255});
+  image.rgba = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{255, 0, 0, 128, 10, 20, 30, 255});
   image.width = 2;
   image.height = 1;
   const auto pixmap = image_pixmap(image, 2, 1);
@@ -79,7 +79,7 @@ TEST(ImagePixmap, PremultipliesNativePixels) {
 
 TEST(ImagePixmap, ResamplesToOtherSizes) {
   core::ImageData image;
-  image.rgba = std::make_shared<const Bytes>(Bytes{255, 0, 0, 255, 0, 0, 0, 0});
+  image.rgba = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 0});
   image.width = 2;
   image.height = 1;
   const auto pixmap = image_pixmap(image, 1, 1);
@@ -89,7 +89,7 @@ TEST(ImagePixmap, ResamplesToOtherSizes) {
 
 TEST(ImagePixmap, RefusesShortBuffersAndEmptySizes) {
   core::ImageData image;
-  image.rgba = std::make_shared<const Bytes>(Bytes{1, 2, 3, 4});
+  image.rgba = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3, 4});
   image.width = 2;
   image.height = 2;
   EXPECT_FALSE(image_pixmap(image, 2, 2));  // native size, buffer too short
@@ -339,7 +339,7 @@ TEST(RenderText, GlyphInkFillsItsOutlineBox) {
 TEST(RenderText, UnopenableFontIsAnInternalError) {
   core::TextNode node;
   core::GlyphRun run;
-  run.font.bytes = std::make_shared<const Bytes>(Bytes{1, 2, 3});
+  run.font.bytes = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
   run.size = 10;
   run.glyphs = {{0, 0, 0, 0, 1}};
   node.runs = {run};

@@ -285,7 +285,7 @@ TEST(CoverageGrid, RandomShapesAcrossTheCanvasEdgesMatchTheCellList) {
                                       LineCap(round % 3), LineJoin(round / 3 % 3));
     for (auto [top, bottom] : {std::pair<uint32_t, uint32_t>{0, kHeight}, {61, 93}}) {
       auto draw = [&](raster::Rasterization rasterization) {
-        raster::Pixmap pixmap{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4, 0)};
+        raster::Pixmap pixmap{kWidth, kHeight, raster::PixelBytes(size_t{kWidth} * kHeight * 4, 0)};
         raster::Canvas canvas = raster::Canvas::of(pixmap, rasterization);
         canvas.pixels = pixmap.data.data() + canvas.stride() * top;
         canvas.top = top;
@@ -318,14 +318,14 @@ TEST(CoverageGrid, AShapeWithUnusableCoordinatesLeavesNothingBehind) {
   square.line_to(40, 70);
   square.close_polygon();
   auto draw = [&](raster::Rasterization rasterization) {
-    raster::Pixmap pixmap{80, 80, std::vector<uint8_t>(80 * 80 * 4, 0)};
+    raster::Pixmap pixmap{80, 80, raster::PixelBytes(80 * 80 * 4, 0)};
     const raster::Canvas canvas = raster::Canvas::of(pixmap, rasterization);
     raster::fill_path(canvas, broken, {255, 0, 0, 255}, FillRule::NonZero, raster::Transform(), nullptr);
     EXPECT_FALSE(raster::clip_mask(canvas, broken, FillRule::NonZero, raster::Transform(), nullptr));
     raster::fill_path(canvas, square, {0, 0, 255, 255}, FillRule::NonZero, raster::Transform(), nullptr);
     return pixmap.data;
   };
-  const std::vector<uint8_t> grid = draw({});
+  const auto grid = draw({});
   EXPECT_EQ(grid[(20 * 80 + 30) * 4], 0);      // inside the triangle: untouched
   EXPECT_EQ(grid[(50 * 80 + 50) * 4 + 2], 255);  // inside the square: blue
   EXPECT_TRUE(grid == draw(kCellListOnly));
