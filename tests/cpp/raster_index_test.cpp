@@ -79,6 +79,15 @@ Scene reaching_scene(unsigned seed) {
     markers.stroke = make_stroke(rnd.color(255), rnd(0.5, 3), std::nullopt, LineCap::Square, LineJoin::Miter);
     scene.append(Node{std::move(markers)});
   }
+  // Colored and stamped, with a position placed nowhere and fewer colors than positions.
+  MarkersNode colored;
+  append_marker(colored.marker, "o", rnd(3, 9));
+  for (size_t k = 0; k < 100; ++k) colored.positions.push_back({rnd(-10, 250), rnd(-10, 190)});
+  colored.positions[7] = {std::nan(""), 40};
+  colored.colors.emplace();
+  for (size_t k = 0; k < 90; ++k) colored.colors->push_back(rnd.color(255));
+  colored.stroke = make_stroke(rnd.color(255), rnd(0.5, 2), std::nullopt, LineCap::Butt, LineJoin::Round);
+  scene.append(Node{std::move(colored)});
   end_group(scene);
   begin_group(scene, GroupSpec{Affine{}, std::array{rnd(0, 100), rnd(0, 80), rnd(40, 140), rnd(30, 100)},
                                std::nullopt, 0.7f});
