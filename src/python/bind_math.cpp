@@ -71,8 +71,7 @@ const SceneMethodDef add_math_method{
      "  size: the font size in points.\n"
      "  color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha; "
      "opaque black when omitted.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: None.\n"
      "\n"
@@ -88,13 +87,11 @@ const SceneMethodDef measure_math_method{
      "Parameters:\n"
      "  text: the label; math goes between unescaped dollar signs.\n"
      "  size: the font size in points.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: (width, ascent, depth) in points; depth is positive below the baseline.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr,
     measure_math};
@@ -107,14 +104,12 @@ const SceneMethodDef math_unknown_commands_method{
      "Parameters:\n"
      "  text: the label; math goes between unescaped dollar signs.\n"
      "  size: the font size in points.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: a list of command names in order of occurrence; such commands are drawn as "
      "their own letters.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr,
     math_unknown_commands};

@@ -26,8 +26,7 @@ const SceneMethodDef to_svg_method{
      "\n"
      "Returns: the SVG document as str.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr,
     to_svg};

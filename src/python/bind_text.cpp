@@ -78,8 +78,7 @@ const SceneMethodDef add_text_method{
      "  size: the font size in points.\n"
      "  color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha; "
      "opaque black when omitted.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: None.\n"
      "\n"
@@ -98,13 +97,11 @@ const SceneMethodDef missing_glyphs_method{
      "\n"
      "Parameters:\n"
      "  text: the text to check.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: a list of one-character strings, once each in order of first occurrence.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr, missing_glyphs};
 
@@ -116,13 +113,11 @@ const SceneMethodDef measure_text_method{
      "Parameters:\n"
      "  text: the text to measure.\n"
      "  size: the font size in points.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: the width in points.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr, measure_text};
 
@@ -133,14 +128,12 @@ const SceneMethodDef font_vmetrics_method{
      "\n"
      "Parameters:\n"
      "  size: the font size in points.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: (ascent, descent, line_gap) in points; the descent is positive below the "
      "baseline.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr, font_vmetrics};
 
@@ -151,14 +144,12 @@ const SceneMethodDef text_decorations_method{
      "\n"
      "Parameters:\n"
      "  size: the font size in points.\n"
-     "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" "
-     "(any other name is \"body\").\n"
+     VELTRANO_DOC_FONT_FACE
      "\n"
      "Returns: (underline_offset, underline_thickness, strikeout_offset, "
      "strikeout_thickness) in points, offsets from the baseline, positive downwards.\n"
      "\n"
-     "Raises: TypeError or OverflowError for an argument that does not convert; "
-     "RuntimeError \"Already mutably borrowed\" while the scene is being changed.",
+     VELTRANO_DOC_RAISES_WHILE_CHANGED,
      "Scene"},
     nullptr, text_decorations};
 

@@ -6,6 +6,19 @@
 
 namespace veltrano::py {
 
+// Parameter sentences the data-space builders below share.
+#define VELTRANO_DOC_DATA_MAP                                                                   \
+  "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) + "    \
+  "bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+#define VELTRANO_DOC_MARKER_SHAPE                                                               \
+  "  marker: the shape: \"^\" and \"v\" triangles, \"s\" square, \"D\" diamond, \"+\" and \"x\" " \
+  "crosses; any other name is a circle.\n"                                                     \
+  "  diameter: the marker size in points.\n"
+#define VELTRANO_DOC_MARKER_EDGE                                                                \
+  "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "          \
+  "premultiplied) alpha; None draws no outline.\n"                                             \
+  "  edge_width: outline width in points.\n"
+
 namespace {
 
 // ax, bx, ay, by at parameters first..first+3; the scale names are converted last, in
@@ -120,8 +133,7 @@ const SceneMethodDef add_band_xform_method{
      "sequence of floats.\n"
      "  lo, hi: the lower and upper edge at each position, each a float64 buffer (such as a "
      "NumPy array) or a sequence of floats.\n"
-     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
-     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     VELTRANO_DOC_DATA_MAP
      "  fill_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha.\n"
      "  swap_axes: put seq on the y axis and lo/hi on the x axis, for a vertical band.\n"
      VELTRANO_DOC_AXIS_SCALES
@@ -151,8 +163,7 @@ const SceneMethodDef add_line_xform_method{
      "Parameters:\n"
      "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
      "floats; the shorter one sets the length.\n"
-     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
-     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
+     VELTRANO_DOC_DATA_MAP
      "  stroke_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) "
      "alpha.\n"
      "  stroke_width: line width in points.\n"
@@ -184,15 +195,10 @@ const SceneMethodDef add_markers_xform_method{
      "Parameters:\n"
      "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
      "floats; the shorter one sets the count.\n"
-     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
-     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
-     "  marker: the shape: \"^\" and \"v\" triangles, \"s\" square, \"D\" diamond, \"+\" and \"x\" "
-     "crosses; any other name is a circle.\n"
-     "  diameter: the marker size in points.\n"
+     VELTRANO_DOC_DATA_MAP
+     VELTRANO_DOC_MARKER_SHAPE
      "  fill_color: an (r, g, b, a) tuple of ints 0-255, straight (not premultiplied) alpha.\n"
-     "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
-     "premultiplied) alpha; None draws no outline.\n"
-     "  edge_width: outline width in points.\n"
+     VELTRANO_DOC_MARKER_EDGE
      VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"
@@ -216,16 +222,11 @@ const SceneMethodDef add_markers_xform_colored_method{
      "Parameters:\n"
      "  xs, ys: the data, each a float64 buffer (such as a NumPy array) or a sequence of "
      "floats.\n"
-     "  ax, bx, ay, by: the data-to-scene map: a data point (x, y) is drawn at (ax * fx(x) "
-     "+ bx, ay * fy(y) + by) points, fx and fy being the axis scales.\n"
-     "  marker: the shape: \"^\" and \"v\" triangles, \"s\" square, \"D\" diamond, \"+\" and \"x\" "
-     "crosses; any other name is a circle.\n"
-     "  diameter: the marker size in points.\n"
+     VELTRANO_DOC_DATA_MAP
+     VELTRANO_DOC_MARKER_SHAPE
      "  colors: a sequence of fill colours, each an (r, g, b, a) tuple of ints 0-255, "
      "straight (not premultiplied) alpha; the shortest of xs, ys and colors sets the count.\n"
-     "  edge_color: outline colour, an (r, g, b, a) tuple of ints 0-255, straight (not "
-     "premultiplied) alpha; None draws no outline.\n"
-     "  edge_width: outline width in points.\n"
+     VELTRANO_DOC_MARKER_EDGE
      VELTRANO_DOC_AXIS_SCALES
      "\n"
      "Returns: None.\n"

@@ -31,6 +31,12 @@ inline PyObject* none() { Py_RETURN_NONE; }
   "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "      \
   "for a colour tuple that does not have four entries; RuntimeError \"Already borrowed\" "     \
   "while the scene is being rendered."
+#define VELTRANO_DOC_FONT_FACE                                                                  \
+  "  font: the face: \"body\", \"body-bold\", \"body-italic\", \"body-bolditalic\" or \"math\" " \
+  "(any other name is \"body\").\n"
+#define VELTRANO_DOC_RAISES_WHILE_CHANGED                                                       \
+  "Raises: TypeError or OverflowError for an argument that does not convert; RuntimeError "    \
+  "\"Already mutably borrowed\" while the scene is being changed."
 #define VELTRANO_DOC_RAISES_BAD_TRIPLE                                                          \
   "Raises: TypeError or OverflowError for an argument that does not convert; ValueError "      \
   "for a tuple without three entries."
